@@ -1,0 +1,44 @@
+// Reading the data sets of `control`.
+//
+// kread drives the two passes; these routines read one data set each, from
+// the character after its letter. A rejected value is logged in the log that
+// kread holds open, which is then closed, and the program ends (exit 1 unless
+// the data set says otherwise). A record whose numbers do not all convert is
+// skipped whole and stores nothing; scanning goes on at the character that
+// stopped the conversion.
+#pragma once
+
+#include "model/files.h"
+#include "model/scanner.h"
+
+// Sets every default of the single-setting data sets (at the start of a read).
+void setControlDefaults();
+// Resets the counters and first records of the case tables.
+void resetCaseTables();
+
+// First pass: reads the data set whose letter (F G H I K N P S T W) was just
+// taken from `in`. Letters of no data set, and numbers of no data set, read
+// nothing more.
+void readDataSet(CharSource& in, int letter, TextFile& log);
+
+// The table data sets: G 7, G 8, G 10 to G 14, H 1 to H 4, W 4, W 6, W 7
+// (`number` already read), and N, S and I (`number` unused).
+void readTableRecord(CharSource& in, int letter, int number, TextFile& log);
+
+// Raw fields, shared by both passes so that the second steps over exactly the
+// characters the first took: `count` characters as they stand (F 2, F 7), and
+// the title (T). `dest` receives them (a scratch buffer in the second pass).
+void readRawField(CharSource& in, char* dest, int count);
+void readTitle(CharSource& in, char* dest);
+
+// Second-pass data sets (they need the arrays).
+void readB(CharSource& in, TextFile& log);
+void readW5(CharSource& in, TextFile& log);
+
+// After the first pass: the bed-sample fractions must add up to 1 (exit -4).
+void checkSampleSums(TextFile& log);
+// Checks every G 7 record; sets IONo to -10 when any rule failed.
+void checkIO();
+
+// Ends the program with a data set's message: logs it, closes the log, exits.
+[[noreturn]] void inputError(TextFile& log, const char* message, int code = 1);

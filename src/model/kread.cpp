@@ -1,0 +1,3 @@
+#include "model/kread.h"
+void kread() {}
+bool scanG1() { return false; }

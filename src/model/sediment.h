@@ -1,0 +1,18 @@
+// Sediment state: concentrations, bed composition, bed change and size tables.
+#pragma once
+
+extern double ****conc;          // [0..l+1][0..x+2][0..y+2][0..z+2], volume fractions
+extern double ****at, ****ab, ****ap;    // [0..l][0..x+1][0..y+1][0..z+1]
+extern double ****catt, ****cabb;        // second-order upwind, F 27 = 1
+extern double ***bedgrain;       // [0..l][0..x+1][0..y+1]
+extern double ***BedGrainOriginal;
+extern double ***bedlevchange;   // [0..x+1][0..y+1][0..l]
+extern double **BedMove, **bedslope_correction;
+extern int **intBedSediment;     // bed sample of column (i, j)
+
+// Per-size tables, [0..l+1] at most.
+extern double gsize[20], fallvelo[20], inflow[20], outflow[20], trapped[20], pointsource[20];
+extern double SedimentSample[20][20];  // [sample][size]
+extern int SampleNo;
+
+extern double stime;             // duration of the last morphological step (s)

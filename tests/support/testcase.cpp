@@ -1,0 +1,54 @@
+#include "support/testcase.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "model/files.h"
+#include "model/grid.h"
+#include "model/kyalloc.h"
+
+namespace fs = std::filesystem;
+
+void resetModelState() {
+  releaseArrays();
+  xnumber = ynumber = znumber = lnumber = 0;
+  MBNo = 0;
+}
+
+void CaseFolderTest::SetUp() {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string base = (fs::temp_directory_path() / "kvora-test-XXXXXX").string();
+  char* made = ::mkdtemp(base.data());
+  ASSERT_NE(made, nullptr);
+  folder = made;
+  setCaseFolder(folder);
+  resetModelState();
+}
+
+void CaseFolderTest::TearDown() {
+  resetModelState();
+  setCaseFolder(".");
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+void CaseFolderTest::writeFile(const std::string& name, const std::string& text) const {
+  std::ofstream out(folder + "/" + name, std::ios::binary);
+  out << text;
+}
+
+std::string CaseFolderTest::readFile(const std::string& name) const {
+  std::ifstream in(folder + "/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool CaseFolderTest::fileExists(const std::string& name) const { return fs::exists(folder + "/" + name); }
+
+std::string examplePath(const std::string& relative) {
+  const char* root = std::getenv("KVORA_EXAMPLES");
+  return std::string(root ? root : "examples") + "/" + relative;
+}
