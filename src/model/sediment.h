@@ -16,3 +16,7 @@ extern double SedimentSample[20][20];  // [sample][size]
 extern int SampleNo;
 
 extern double stime;             // duration of the last morphological step (s)
+
+// Bed change bookkeeping.
+extern int FlagBedChangePending;  // 1 while bedlevchange holds a computed change not yet applied
+extern int FlagLoggfilReplayed;   // 1 once loggfil.pre has been replayed for the case

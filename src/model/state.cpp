@@ -129,3 +129,6 @@ std::mutex flagLock;
 int gFlagInit, gFlagFlow, gFlagSedim, gFlagRead, gFlagWriteR, gFlagWriteX;
 int gFlagMap, gFlagLong, gFlagCross, gFlag3D, gFlagAnim, gFlagEdit;
 int FlagGridChange, FlagFlowParamChange;
+
+// Bed change bookkeeping.
+int FlagBedChangePending, FlagLoggfilReplayed;
