@@ -86,3 +86,43 @@ inline Vec3 outwardAreaSum(int i, int j, int k) {
   }
   return s;
 }
+
+// Levels of a node column as a function of its plan position.
+using LevelFunction = std::function<void(double x, double y, double& bed, double& top)>;
+inline void flatLevels(double, double, double& bed, double& top) {
+  bed = 0;
+  top = 1.5;
+}
+
+// A T-junction: a main block of sections 1..nm (i along +x by dx, j along +y
+// by dy, bank j = 1 at y = 0) and one side block behind it, sections
+// nm+1..xnumber, joined with MBStart s. Right bank (s >= 0): the side block
+// runs i along -y and j along +x; left bank (s < 0): i along +y, j along -x.
+// Its first node line lies `delta` off the bank (inside the main channel when
+// delta < 0), each node at the x of the bank node it faces; later lines
+// follow every `spacing`.
+struct TJunction {
+  int nm, s;
+  double dx = 1.0, dy = 0.8, delta = 0.6, spacing = 0.7;
+};
+inline void fillTJunction(const TJunction& t, const LevelFunction& levels = flatLevels) {
+  const int ny = ynumber, i0 = t.nm + 1;
+  auto put = [&](int i, int j, double x, double y) {
+    double bed, top;
+    levels(x, y, bed, top);
+    setNode(i, j, x, y, bed, top);
+  };
+  for (int i = 1; i <= t.nm; ++i)
+    for (int j = 1; j <= ny; ++j) put(i, j, (i - 1) * t.dx, (j - 1) * t.dy);
+  for (int i = i0; i <= xnumber; ++i)
+    for (int j = 1; j <= ny; ++j) {
+      const double off = t.delta + (i - i0) * t.spacing;
+      if (t.s >= 0)
+        put(i, j, (j + t.s - 3) * t.dx, -off);
+      else
+        put(i, j, (ny - t.s - j - 2) * t.dx, (ny - 1) * t.dy + off);
+    }
+  MBNo = 1;
+  MBSkjot[1] = t.nm;
+  MBStart[1] = t.s;
+}
