@@ -18,7 +18,6 @@ void resetModelState() {
 }
 
 void CaseFolderTest::SetUp() {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::string base = (fs::temp_directory_path() / "kvora-test-XXXXXX").string();
   char* made = ::mkdtemp(base.data());
   ASSERT_NE(made, nullptr);

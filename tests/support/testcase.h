@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 // Gives each test its own empty case folder, and resets the model state.
+// Death tests keep gtest's default "fast" style: the child is a fork of the
+// test, so it writes its `boogie` into the same folder, which the test then reads.
 class CaseFolderTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -22,6 +24,3 @@ void resetModelState();
 
 // The path of a file under examples/.
 std::string examplePath(const std::string& relative);
-
-// Death tests fork; this keeps them safe with threads.
-inline void useThreadsafeDeathTests() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
