@@ -20,3 +20,4 @@ extern double stime;             // duration of the last morphological step (s)
 // Bed change bookkeeping.
 extern int FlagBedChangePending;  // 1 while bedlevchange holds a computed change not yet applied
 extern int FlagLoggfilReplayed;   // 1 once loggfil.pre has been replayed for the case
+extern int FlagBedChangeApplied;  // 1 while the last applied change can be taken back

@@ -131,4 +131,4 @@ int gFlagMap, gFlagLong, gFlagCross, gFlag3D, gFlagAnim, gFlagEdit;
 int FlagGridChange, FlagFlowParamChange;
 
 // Bed change bookkeeping.
-int FlagBedChangePending, FlagLoggfilReplayed;
+int FlagBedChangePending, FlagLoggfilReplayed, FlagBedChangeApplied;

@@ -33,7 +33,6 @@ constexpr int ReplayPasses = 499;
 struct UndoStore {
   std::vector<double> levels;
   int nx = 0, ny = 0, nz = 0;
-  bool held = false;
   bool logged = false;
   std::uintmax_t logBefore = 0, logAfter = 0;
 };
@@ -55,8 +54,8 @@ void saveLevels() {
   undo.nx = nx;
   undo.ny = ny;
   undo.nz = nz;
-  undo.held = true;
   undo.logged = false;
+  FlagBedChangeApplied = 1;
 }
 
 void restoreLevels() {
@@ -64,7 +63,7 @@ void restoreLevels() {
   for (int i = 1; i <= undo.nx; ++i)
     for (int j = 1; j <= undo.ny; ++j)
       for (int k = 1; k <= undo.nz; ++k) zval[i][j][k] = *in++;
-  undo.held = false;
+  FlagBedChangeApplied = 0;
 }
 
 // The first cell without a usable plan area (its weight would be infinite),
@@ -220,7 +219,7 @@ void bedchange() {
 }
 
 void nbedchange() {
-  if (!undo.held || undo.nx != xnumber || undo.ny != ynumber || undo.nz != znumber) {
+  if (!FlagBedChangeApplied || undo.nx != xnumber || undo.ny != ynumber || undo.nz != znumber) {
     statusText(mc_message, "No applied bed change to take back ");
     show();
     return;
@@ -267,7 +266,7 @@ void bed_logg() {
     show();
     return;
   }
-  undo.held = false;
+  FlagBedChangeApplied = 0;
 
   const long bound = 2L * xnumber * ynumber - 1;
   int snapshots = 0, outside = 0, held = 0;

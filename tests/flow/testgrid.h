@@ -20,6 +20,7 @@ class GeometryTest : public CaseFolderTest {
     GTEST_FLAG_SET(death_test_style, "fast");
     FlagBedChangePending = 0;
     FlagLoggfilReplayed = 0;
+    FlagBedChangeApplied = 0;
   }
 };
 
