@@ -29,9 +29,11 @@ constexpr double BankMargin = 0.05;
 constexpr int ReplayPasses = 499;
 
 // What the last applied change replaced: the levels k 1..z of the nodes
-// i 1..x, j 1..y, and the size of `loggfil` before and after its snapshot.
+// i 1..x, j 1..y, the surface each column had after the change, and the
+// size of `loggfil` before and after its snapshot.
 struct UndoStore {
   std::vector<double> levels;
+  std::vector<double> surface;
   int nx = 0, ny = 0, nz = 0;
   bool logged = false;
   std::uintmax_t logBefore = 0, logAfter = 0;
@@ -58,11 +60,30 @@ void saveLevels() {
   FlagBedChangeApplied = 1;
 }
 
+void saveSurface() {
+  undo.surface.resize(std::size_t(xnumber) * std::size_t(ynumber));
+  double* out = undo.surface.data();
+  for (int i = 1; i <= xnumber; ++i)
+    for (int j = 1; j <= ynumber; ++j) *out++ = zval[i][j][znumber];
+}
+
+// A column whose surface has not moved since the change gets its levels back
+// exactly; one whose surface a free-surface update has moved since gets its
+// old bed back under the surface it has now.
 void restoreLevels() {
+  const int nz = undo.nz;
   const double* in = undo.levels.data();
+  const double* surface = undo.surface.data();
   for (int i = 1; i <= undo.nx; ++i)
-    for (int j = 1; j <= undo.ny; ++j)
-      for (int k = 1; k <= undo.nz; ++k) zval[i][j][k] = *in++;
+    for (int j = 1; j <= undo.ny; ++j, in += nz, ++surface) {
+      double* z = zval[i][j];
+      if (z[nz] == *surface) {
+        for (int k = 1; k <= nz; ++k) z[k] = in[k - 1];
+      } else {
+        const double b = in[0], t = z[nz];
+        for (int k = 1; k <= nz; ++k) z[k] = b + zdistrib[k] * 0.01 * (t - b);
+      }
+    }
   FlagBedChangeApplied = 0;
 }
 
@@ -198,6 +219,7 @@ void bedchange() {
   }
   saveLevels();
   const int held = applyChange();
+  saveSurface();
   FlagBedChangePending = 0;
   writeSnapshot(out);
   const bool written = out.close();

@@ -116,6 +116,25 @@ TEST_F(BedChangeTest, UndoGivesBackTheBedAndTheLog) {
   EXPECT_TRUE(levels() == reapplied);
 }
 
+TEST_F(BedChangeTest, UndoAfterTheSurfaceMovedKeepsTheNewSurface) {
+  flatCase();
+  const std::vector<double> original = levels();
+  setChange([](int, int) { return 0.1; });
+  bedchange();
+  setNode(2, 2, xval[2][2], yval[2][2], zval[2][2][1], 1.2);  // a free-surface update lifts one column
+  nbedchange();
+  // That column gets its old bed back under its new surface ...
+  for (int k = 1; k <= znumber; ++k) EXPECT_NEAR(zval[2][2][k], 1.2 * (k - 1) / 3.0, 1e-15);
+  // ... every other one its old levels exactly.
+  const std::vector<double> now = levels();
+  std::size_t n = 0;
+  for (int i = 0; i <= xnumber + 1; ++i)
+    for (int j = 0; j <= ynumber + 1; ++j)
+      for (int k = 0; k <= znumber + 1; ++k, ++n) {
+        if (i != 2 || j != 2) EXPECT_EQ(now[n], original[n]) << i << "," << j << "," << k;
+      }
+}
+
 TEST_F(BedChangeTest, AChangeIsAppliedOnceAndUndoneOnce) {
   flatCase();
   const std::vector<double> original = levels();
