@@ -131,7 +131,8 @@ TEST_F(BedChangeTest, UndoAfterTheSurfaceMovedKeepsTheNewSurface) {
   for (int i = 0; i <= xnumber + 1; ++i)
     for (int j = 0; j <= ynumber + 1; ++j)
       for (int k = 0; k <= znumber + 1; ++k, ++n) {
-        if (i != 2 || j != 2) EXPECT_EQ(now[n], original[n]) << i << "," << j << "," << k;
+        if (i == 2 && j == 2) continue;
+        EXPECT_EQ(now[n], original[n]) << i << "," << j << "," << k;
       }
 }
 
