@@ -48,6 +48,5 @@ std::string CaseFolderTest::readFile(const std::string& name) const {
 bool CaseFolderTest::fileExists(const std::string& name) const { return fs::exists(folder + "/" + name); }
 
 std::string examplePath(const std::string& relative) {
-  const char* root = std::getenv("KVORA_EXAMPLES");
-  return std::string(root ? root : "examples") + "/" + relative;
+  return std::string(KVORA_EXAMPLES_DIR) + "/" + relative;
 }

@@ -1,0 +1,210 @@
+// The case reader on small hand-made cases: exit codes, node levels, grid
+// doubling, the second pass and the example channel.
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "model/flowfields.h"
+#include "model/grid.h"
+#include "model/kread.h"
+#include "model/sediment.h"
+#include "model/settings.h"
+#include "model/status.h"
+#include "model/tables.h"
+#include "support/testcase.h"
+
+namespace {
+
+// A free-surface box grid: x = 10 (i - 1), y = 2 (j - 1), bed from `bed`.
+std::string boxNodes(int nx, int ny, const std::function<double(int, int)>& bed = {}, int skipLast = 0) {
+  std::string s;
+  int count = 0;
+  for (int i = 1; i <= nx; ++i)
+    for (int j = 1; j <= ny; ++j) {
+      if (++count > nx * ny - skipLast) return s;
+      s += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(10.0 * (i - 1)) + " " +
+           std::to_string(2.0 * (j - 1)) + " " + std::to_string(bed ? bed(i, j) : 0.0) + "\n";
+    }
+  return s;
+}
+
+const char* const SmallControl =
+    "T small box\n"
+    "G 1 5 4 5 0\n"
+    "G 3 0 25 50 75 100\n"
+    "W 1 40 10 2.0\n"
+    "W 2 2 1 5\n"
+    "K 2 0 1\n"
+    "F 2 W                   \n";
+
+class Kread : public CaseFolderTest {
+ protected:
+  void read() {
+    scanG1();
+    kread();
+  }
+  bool logHas(const std::string& text) const { return readFile("boogie").find(text) != std::string::npos; }
+};
+
+struct Failure {
+  const char* name;
+  std::string control, koordina;
+  int code;
+  const char* logged;
+};
+
+TEST_F(Kread, InputErrorsEndTheProgramWithTheirCodes) {
+  const std::string nodes = boxNodes(5, 4);
+  const Failure rows[] = {
+      {"no control", "", nodes, 252, "Error, cannot open file 'control'\r\n"},
+      {"no koordina", SmallControl, "", 252, "Error, cannot open file 'koordina'\r\n"},
+      {"one node short", SmallControl, boxNodes(5, 4, {}, 1), 255,
+       "Error in reading koordina file\r\nHave only read 19 coordinates in koordina file\r\n"
+       "Necessary coordinates: 20\r\n"},
+      {"i = 500 ends the nodes", SmallControl, "500 1 0 0 0\n" + nodes, 255, "Have only read 0 coordinates"},
+      {"a record that is no node", SmallControl, "1 1 0 0 0\n1 2 0 x 0\n" + nodes, 255,
+       "Record 2 of koordina does not convert: reading of nodes stops\r\n"},
+      {"bad G 7", std::string(SmallControl) + "G 7 3 1 2 4 2 5 0 0 10 0 0 0\n", nodes, 255,
+       "Input error for G 7 in control\r\nError = -10\r\n"},
+      {"doubling an even count", std::string(SmallControl) + "G 1 6 4 5 0\nF 7 D      \n", boxNodes(3, 4), 255,
+       "needs an odd number of grid lines"},
+      {"doubled file too short", std::string(SmallControl) + "F 7 D      \n", boxNodes(2, 4), 255,
+       "Necessary coordinates: 12\r\n"},
+  };
+  for (const Failure& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(folder + "/control");
+    std::filesystem::remove(folder + "/koordina");
+    if (!row.control.empty()) writeFile("control", row.control);
+    if (!row.koordina.empty()) writeFile("koordina", row.koordina);
+    EXPECT_EXIT(read(), ::testing::ExitedWithCode(row.code), "");
+    EXPECT_TRUE(logHas(row.logged)) << readFile("boogie");
+  }
+}
+
+TEST_F(Kread, NodeLevelsFollowTheLevelTableAndTheRunningTop) {
+  writeFile("control", SmallControl);
+  // The bed of node (2, 2), the 6th record, reaches above level - 0.01.
+  writeFile("koordina", boxNodes(5, 4, [](int i, int j) { return i == 2 && j == 2 ? 2.5 : 0.1 * (5 - i); }));
+  read();
+  EXPECT_EQ(xval[3][4], 20.0);
+  EXPECT_EQ(yval[3][4], 6.0);
+  // Records 1..5 keep the top at the level of W 1.
+  EXPECT_DOUBLE_EQ(zval[1][1][1], 0.4);
+  EXPECT_DOUBLE_EQ(zval[1][1][3], 0.4 + (2.0 - 0.4) * 0.5);
+  EXPECT_DOUBLE_EQ(zval[2][1][5], 2.0);
+  // From record 6 on the top is 2.51, also for later, lower beds.
+  EXPECT_DOUBLE_EQ(zval[2][2][5], 2.51);
+  EXPECT_DOUBLE_EQ(zval[2][2][1], 2.5);
+  EXPECT_DOUBLE_EQ(zval[5][4][5], 2.51);
+  EXPECT_DOUBLE_EQ(zval[5][4][2], 0.0 + 2.51 * 0.25);
+  // Plan coordinates per level copy the nodes; no flow field yet.
+  EXPECT_EQ(Xc[4][3][2], xval[4][3]);
+  EXPECT_EQ(Yc[4][3][5], yval[4][3]);
+  EXPECT_EQ(FlagInitialized, 0);
+  EXPECT_EQ(bedshear[xnumber + 1][ynumber + 1], -2.0);
+  EXPECT_EQ(MutBlock[1][1], 1);
+  EXPECT_EQ(ManArray[0], 40.0);
+  EXPECT_EQ(ManArray[xnumber], 40.0);
+  EXPECT_STREQ(mc_message, " Have read data file    ");
+}
+
+TEST_F(Kread, ClosedConduitRecordsGiveTheRoof) {
+  writeFile("control", std::string(SmallControl) + "K 2 1 0\n");
+  std::string nodes;
+  for (int i = 1; i <= 5; ++i)
+    for (int j = 1; j <= 4; ++j) nodes += std::to_string(i) + " " + std::to_string(j) + " 0 0 -1.0 3.0\n";
+  writeFile("koordina", nodes);
+  read();
+  EXPECT_DOUBLE_EQ(zval[3][2][1], -1.0);
+  EXPECT_DOUBLE_EQ(zval[3][2][2], 0.0);
+  EXPECT_DOUBLE_EQ(zval[3][2][5], 3.0);
+}
+
+TEST_F(Kread, GridDoublingFillsTheSkippedSectionsAndLines) {
+  // 9 x 7 grid lines from a file of 5 x 4 nodes.
+  writeFile("control", std::string(SmallControl) + "G 1 9 7 5 0\nF 7 DJ     \n");
+  writeFile("koordina", boxNodes(5, 4, [](int i, int j) { return 0.1 * i + 0.01 * j; }));
+  read();
+  // Read node (ii, jj) lands at (2 ii - 1, 2 jj - 1).
+  EXPECT_DOUBLE_EQ(xval[9][7], 40.0);
+  EXPECT_DOUBLE_EQ(yval[9][7], 6.0);
+  EXPECT_DOUBLE_EQ(zval[5][3][1], 0.3 + 0.02);
+  // Between them the means.
+  EXPECT_DOUBLE_EQ(xval[8][7], 35.0);
+  EXPECT_DOUBLE_EQ(yval[9][6], 5.0);
+  EXPECT_DOUBLE_EQ(xval[4][4], 15.0);
+  EXPECT_DOUBLE_EQ(yval[4][4], 3.0);
+  EXPECT_DOUBLE_EQ(zval[4][4][1], 0.5 * (0.2 + 0.3) + 0.5 * (0.02 + 0.03));
+}
+
+TEST_F(Kread, LfAndCrLfControlFilesReadAlike) {
+  std::string control = std::string(SmallControl) + "F 7 XP\nK 1 50 9000\n";
+  writeFile("koordina", boxNodes(5, 4));
+  writeFile("control", control);
+  writeFile("XCYC", "");
+  read();
+  const std::string runLf(run, 20), optionsLf(options + 1, 8), titleLf(Title);
+  const int itersLf = iterGlobalMax, xcycLf = FlagXCYC;
+  resetModelState();
+  std::string crlf;
+  for (char c : control) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  writeFile("control", crlf);
+  read();
+  EXPECT_EQ(std::string(run, 20), runLf);
+  EXPECT_EQ(std::string(options + 1, 8), optionsLf);
+  EXPECT_EQ(std::string(Title), titleLf);
+  EXPECT_EQ(iterGlobalMax, itersLf);
+  EXPECT_EQ(FlagXCYC, xcycLf);
+  // The short F 7 line borrowed the line end and "K 1 50": the iteration count stays at its default.
+  EXPECT_EQ(std::string(options + 1, 8), " XP\nK 1 ");
+  EXPECT_EQ(iterGlobalMax, 10);
+  EXPECT_EQ(std::string(run, 2), " W");
+}
+
+TEST_F(Kread, SecondPassReadsBedSamplesAndSectionManningNumbers) {
+  writeFile("koordina", boxNodes(5, 4));
+  writeFile("control",
+            "T x\nB 1 2 3 2 3\n"
+            "G 1 5 4 5 2\nG 3 0 25 50 75 100\nW 1 40 10 2.0\nW 2 2 1 5\nK 2 0 1\n"
+            "N 0 1 0.5\nN 0 2 0.5\nN 1 1 0.2\nN 1 2 0.8\n"
+            "W 5 2 3 25 4 30\n");
+  read();
+  // The B after the short title was read in the second pass.
+  EXPECT_EQ(intBedSediment[2][2], 1);
+  EXPECT_EQ(intBedSediment[3][3], 1);
+  EXPECT_EQ(intBedSediment[4][3], 0);
+  EXPECT_DOUBLE_EQ(bedgrain[2][3][2], 0.8);
+  EXPECT_EQ(ManArray[2], 40.0);
+  EXPECT_EQ(ManArray[3], 25.0);
+  EXPECT_EQ(ManArray[4], 30.0);
+}
+
+TEST_F(Kread, DataSetsBeyondTheSecondPassBoundAreNotAppliedAndTheLogSaysSo) {
+  writeFile("koordina", boxNodes(5, 4));
+  writeFile("control", std::string(SmallControl) + std::string(10050, 'x') + "\nW 5 1 3 25\n");
+  read();
+  EXPECT_EQ(ManArray[3], 40.0);
+  EXPECT_TRUE(logHas("Warning: only the first 10000 characters of control were scanned in this pass\r\n"));
+}
+
+TEST_F(Kread, ExampleChannelReads) {
+  for (const char* name : {"control", "koordina"})
+    std::filesystem::copy_file(examplePath(std::string("channel/") + name), folder + "/" + name);
+  read();
+  EXPECT_EQ(xnumber, 11);
+  EXPECT_EQ(ynumber, 6);
+  EXPECT_EQ(znumber, 6);
+  EXPECT_EQ(std::string(run, 2), " W");
+  EXPECT_STREQ(Title, "   minimal straight channel ");
+  EXPECT_EQ(discharge, 10.0);
+  // Flat bed at 0, water level 2.0: levels at 0, 20, 40 ... 100 % of the depth.
+  for (int k = 1; k <= 6; ++k) EXPECT_DOUBLE_EQ(zval[7][3][k], 0.4 * (k - 1));
+  EXPECT_DOUBLE_EQ(xval[11][6], 100.0);
+  EXPECT_DOUBLE_EQ(yval[11][6], 10.0);
+  for (int i = 0; i <= xnumber; ++i) EXPECT_EQ(ISkjotMB[i], 0);
+  EXPECT_TRUE(logHas("Have allocated"));
+}
+
+}  // namespace
