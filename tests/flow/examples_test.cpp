@@ -1,5 +1,4 @@
 // The example cases read and give a consistent geometry and block links.
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -11,19 +10,11 @@
 
 namespace {
 
-// The example folder: from KVORA_EXAMPLES when the test runner sets it, else
-// beside this source tree.
-std::string exampleFile(const std::string& relative) {
-  if (std::getenv("KVORA_EXAMPLES")) return examplePath(relative);
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind("/tests/")) + "/examples/" + relative;
-}
-
 class ExampleTest : public GeometryTest {
  protected:
   void copyExample(const std::string& name) {
     for (const char* file : {"control", "koordina"}) {
-      std::ifstream in(exampleFile(name + "/" + file), std::ios::binary);
+      std::ifstream in(examplePath(name + "/" + file), std::ios::binary);
       ASSERT_TRUE(in) << name << "/" << file;
       std::stringstream s;
       s << in.rdbuf();
