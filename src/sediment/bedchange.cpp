@@ -8,7 +8,6 @@
 #include "sediment/bedchange.h"
 
 #include <cmath>
-#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -29,22 +28,13 @@ constexpr double BankMargin = 0.05;
 constexpr int ReplayPasses = 499;
 
 // What the last applied change replaced: the levels k 1..z of the nodes
-// i 1..x, j 1..y, the surface each column had after the change, and the
-// size of `loggfil` before and after its snapshot.
+// i 1..x, j 1..y, and the surface each column had after the change.
 struct UndoStore {
   std::vector<double> levels;
   std::vector<double> surface;
   int nx = 0, ny = 0, nz = 0;
-  bool logged = false;
-  std::uintmax_t logBefore = 0, logAfter = 0;
 };
 UndoStore undo;
-
-std::uintmax_t fileSize(const std::string& path) {
-  std::error_code ec;
-  std::uintmax_t n = std::filesystem::file_size(path, ec);
-  return ec ? 0 : n;
-}
 
 void saveLevels() {
   const int nx = xnumber, ny = ynumber, nz = znumber;
@@ -56,7 +46,6 @@ void saveLevels() {
   undo.nx = nx;
   undo.ny = ny;
   undo.nz = nz;
-  undo.logged = false;
   FlagBedChangeApplied = 1;
 }
 
@@ -209,8 +198,6 @@ void bedchange() {
   }
   // The log is opened before any node moves, so that a change is never
   // applied without its entry.
-  const std::string logPath = casePath("loggfil");
-  const std::uintmax_t before = fileSize(logPath);
   TextFile out("loggfil", TextFile::Append);
   if (!out.ok()) {
     statusText(mc_message, "cannot open file 'loggfil' ");
@@ -223,11 +210,6 @@ void bedchange() {
   FlagBedChangePending = 0;
   writeSnapshot(out);
   const bool written = out.close();
-  if (written) {
-    undo.logged = true;
-    undo.logBefore = before;
-    undo.logAfter = fileSize(logPath);
-  }
   metric();
   smetric();
   if (held > 0) {
@@ -248,21 +230,9 @@ void nbedchange() {
   }
   restoreLevels();
   FlagBedChangePending = 1;
-  // The log keeps only the changes that stand.
-  bool logKept = false;
-  if (undo.logged) {
-    const std::string logPath = casePath("loggfil");
-    std::error_code ec;
-    if (fileSize(logPath) == undo.logAfter)
-      std::filesystem::resize_file(logPath, undo.logBefore, ec);
-    logKept = fileSize(logPath) != undo.logBefore || ec;
-  }
+  // The undo touches no file: the log keeps the snapshot of the change.
   metric();
   smetric();
-  if (logKept) {
-    statusText(mc_message, "loggfil has changed: its last snapshot is kept ");
-    show();
-  }
 }
 
 void bed_logg() {
@@ -304,9 +274,7 @@ void bed_logg() {
     in.readReal(stime);
     in.skipBlanks();
     log.printf("\nLoggfile, time = %lf \n\n", stime);
-    // Cells a snapshot does not list keep their bed.
-    for (int i = 2; i <= xnumber; ++i)
-      for (int j = 2; j <= ynumber; ++j) bedlevchange[i][j][0] = 0;
+    // Cells a snapshot does not list take the change of the snapshot before.
     for (long n = 0; n < bound; ++n) {
       const int c = in.get();
       if (c == EOF) {

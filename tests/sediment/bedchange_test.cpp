@@ -96,7 +96,7 @@ TEST_F(BedChangeTest, SmallCellsWeighMoreAtASharedNode) {
   EXPECT_NEAR(bed(2, 3), 0.2, 1e-15);
 }
 
-TEST_F(BedChangeTest, UndoGivesBackTheBedAndTheLog) {
+TEST_F(BedChangeTest, UndoGivesBackTheBedAndLeavesTheLog) {
   flatCase();
   setChange([](int i, int j) { return 0.01 * i - 0.02 * j; });
   bedchange();
@@ -104,10 +104,11 @@ TEST_F(BedChangeTest, UndoGivesBackTheBedAndTheLog) {
   const std::string logAfterFirst = readFile("loggfil");
   setChange([](int i, int j) { return i == 3 && j == 3 ? 0.1 : 0.0; });
   bedchange();
-  EXPECT_NE(readFile("loggfil"), logAfterFirst);
+  const std::string logAfterSecond = readFile("loggfil");
+  EXPECT_NE(logAfterSecond, logAfterFirst);
   nbedchange();
   EXPECT_TRUE(levels() == afterFirst);             // exactly
-  EXPECT_EQ(readFile("loggfil"), logAfterFirst);  // the undone change left the log
+  EXPECT_EQ(readFile("loggfil"), logAfterSecond);  // the undo touches no file
   // The change taken back may be applied again, and gives the same bed.
   bedchange();
   const std::vector<double> reapplied = levels();
@@ -189,7 +190,6 @@ TEST_F(BedChangeTest, ReplayingTheLogGivesTheBedOfTheChanges) {
   bedchange();
   setChange([](int, int) { return 0.2; }, 300);
   bedchange();
-  nbedchange();  // the third change is taken back: the log keeps two snapshots
   const std::vector<double> direct = levels();
   std::filesystem::copy_file(folder + "/loggfil", folder + "/loggfil.pre");
 
@@ -200,17 +200,17 @@ TEST_F(BedChangeTest, ReplayingTheLogGivesTheBedOfTheChanges) {
   const std::vector<double> replayed = levels();
   ASSERT_EQ(replayed.size(), direct.size());
   for (std::size_t n = 0; n < direct.size(); ++n) EXPECT_NEAR(replayed[n], direct[n], 1e-6) << n;
-  EXPECT_EQ(stime, 200);
+  EXPECT_EQ(stime, 300);
   const std::string log = readFile("boogie");
   EXPECT_NE(log.find("\r\nLoggfile, time = 100.000000 \r\n\r\n"), std::string::npos);
-  EXPECT_NE(log.find("Loggfile: 2 snapshots replayed\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Loggfile: 3 snapshots replayed\r\n"), std::string::npos);
 
   // A later re-initialisation does not replay the log again.
   bed_logg();
   EXPECT_TRUE(levels() == replayed);
 }
 
-TEST_F(BedChangeTest, ASnapshotChangesOnlyTheCellsItLists) {
+TEST_F(BedChangeTest, CellsASnapshotDoesNotListTakeThePreviousChange) {
   flatCase();
   writeFile("loggfil.pre",
             "T  1.0 seconds\n\na    2    2  0.100000 0.600 0.400 \n\n\n"
@@ -222,7 +222,8 @@ TEST_F(BedChangeTest, ASnapshotChangesOnlyTheCellsItLists) {
   flatCase();
   setChange([](int i, int j) { return i == 2 && j == 2 ? 0.1 : 0.0; });
   bedchange();
-  setChange([](int i, int j) { return i == 4 && j == 4 ? 0.1 : 0.0; });
+  // The second snapshot lists only (4, 4): (2, 2) keeps the change of the first.
+  setChange([](int i, int j) { return (i == 4 && j == 4) || (i == 2 && j == 2) ? 0.1 : 0.0; });
   bedchange();
   const std::vector<double> direct = levels();
   for (std::size_t n = 0; n < direct.size(); ++n) EXPECT_NEAR(replayed[n], direct[n], 1e-15) << n;
