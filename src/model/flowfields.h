@@ -20,3 +20,8 @@ extern double **Xks;             // bed roughness ks (m)
 extern double MaxResidual[7], NormResidual[7];  // by equation number 1..6
 extern int Equation;             // 1 u, 2 v, 3 w, 4 pressure correction, 5 k, 6 epsilon
 extern int FlagInitialized;      // 1 once the flow arrays hold a flow field
+
+// Settings of the solver set-up and the outer iteration.
+extern int Iter;                 // outer iteration in progress, from 1
+extern double Xkappa;            // von Karman constant of the wall laws
+extern double relaxVelocity, relaxPressure, relaxK, relaxEpsilon;

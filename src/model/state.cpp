@@ -41,6 +41,9 @@ double **bedshear, **Xks;
 double MaxResidual[7], NormResidual[7];
 int Equation;
 int FlagInitialized;
+int Iter;
+double Xkappa;
+double relaxVelocity, relaxPressure, relaxK, relaxEpsilon;
 
 // Coefficients.
 double ***ae, ***aw, ***an, ***as, ***wap, ***wat, ***wab;
