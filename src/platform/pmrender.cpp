@@ -73,24 +73,47 @@ class ListPainter {
  private:
   QPointF map(std::uint32_t index) const {
     const Point& pt = list_.points[index];
-    return t_.map(QPointF(pt.x, pt.y));
+    return QPointF(pt.x * t_.m11() + pt.y * t_.m21() + t_.dx(), pt.x * t_.m12() + pt.y * t_.m22() + t_.dy());
+  }
+
+  // The painter's pen and brush change only when a primitive needs others:
+  // setting them is a large part of the cost of small primitives.
+  void pen(int color) {
+    if (penColor_ == color) return;
+    p_.setPen(color == NoPen ? QPen(Qt::NoPen) : penOf(color));
+    penColor_ = color;
+  }
+  void brush(int color, int pattern) {
+    if (brushColor_ == color && brushPattern_ == pattern) return;
+    p_.setBrush(color == NoPen ? QBrush(Qt::NoBrush) : brushOf(color, pattern));
+    brushColor_ = color;
+    brushPattern_ = pattern;
   }
 
   // Lines of one colour go to Qt in one call: far faster than one per line.
   void flush() {
     if (batch_.isEmpty()) return;
-    p_.setPen(penOf(batchColor_));
+    pen(batchColor_);
     p_.drawLines(batch_);
     batch_.clear();
   }
 
   void fillAndOutline(int control, const Primitive& prim, const std::function<void()>& draw) {
-    p_.setBrush((control & DRO_FILL) ? brushOf(prim.color, prim.pattern) : QBrush(Qt::NoBrush));
-    p_.setPen((control & DRO_OUTLINE) ? penOf(prim.color) : QPen(Qt::NoPen));
+    if (control & DRO_FILL) brush(prim.color, prim.pattern);
+    else brush(NoPen, 0);
+    pen((control & DRO_OUTLINE) ? prim.color : NoPen);
     draw();
   }
 
   void area(const Primitive& prim) {
+    int control = DRO_FILL | (prim.control == BA_BOUNDARY ? DRO_OUTLINE : 0);
+    if (prim.count == 1) {  // one figure: the polygon call is much faster than a path
+      const Ring& ring = list_.rings[prim.first];
+      polygon_.clear();
+      for (std::uint32_t k = 0; k < ring.count; ++k) polygon_ << map(ring.first + k);
+      fillAndOutline(control, prim, [&] { p_.drawPolygon(polygon_, Qt::OddEvenFill); });
+      return;
+    }
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     for (std::uint32_t r = prim.first; r < prim.first + prim.count; ++r) {
@@ -99,7 +122,6 @@ class ListPainter {
       for (std::uint32_t k = 1; k < ring.count; ++k) path.lineTo(map(ring.first + k));
       path.closeSubpath();
     }
-    int control = DRO_FILL | (prim.control == BA_BOUNDARY ? DRO_OUTLINE : 0);
     fillAndOutline(control, prim, [&] { p_.drawPath(path); });
   }
 
@@ -122,10 +144,10 @@ class ListPainter {
   void marker(const Primitive& prim) {
     QPointF c = map(prim.first);
     const double r = 3;
-    p_.setPen(penOf(prim.color));
+    pen(prim.color);
+    brush(NoPen, 0);
     switch (prim.symbol) {
       case MARKSYM_SQUARE:
-        p_.setBrush(Qt::NoBrush);
         p_.drawRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
         break;
       case MARKSYM_SOLIDSQUARE:
@@ -149,9 +171,9 @@ class ListPainter {
       font = QFont(QString::fromStdString(list_.fonts[prim.font].faceName));
       font.setStyleHint(QFont::TypeWriter);
     }
+    pen(prim.color);
     p_.save();
     p_.setFont(font);
-    p_.setPen(penOf(prim.color));
     p_.translate(at);
     if (prim.charMode >= 2 && (prim.angle.x != 0 || prim.angle.y != 0)) {
       double degrees = std::atan2(static_cast<double>(prim.angle.y), static_cast<double>(prim.angle.x)) * 180.0 / M_PI;
@@ -164,8 +186,11 @@ class ListPainter {
   QPainter& p_;
   const DisplayList& list_;
   QTransform t_;
+  static constexpr int NoPen = 1000;
   QVector<QLineF> batch_;
+  QPolygonF polygon_;
   int batchColor_ = CLR_BLACK;
+  int penColor_ = -1000, brushColor_ = -1000, brushPattern_ = -1000;
 };
 
 void drawItem(QPainter& p, const FrameItem& item, int height) {
