@@ -258,6 +258,47 @@ TEST_F(GuiTest, SavedPictureIsValidSvgHoldingItsTexts) {
   EXPECT_NE(text.find("KVORA  QWD/QWF - ZAV"), std::string::npos);
 }
 
+// The main thread's own window: its loop runs the GUI's events while it
+// waits, so posts from other threads and the menu reach it at once.
+std::vector<Logged> mainLog;
+Mr mainProc(Hwnd h, Msg msg, Mp mp1, Mp mp2) {
+  mainLog.push_back(Logged{msg, mp1, mp2});
+  return WinDefWindowProc(h, msg, mp1, mp2);
+}
+
+TEST_F(GuiTest, TheGuiThreadRunsItsOwnWindowBehindTheSameCalls) {
+  std::string error;
+  ASSERT_TRUE(addResources("MENU 9096\n  ITEM 5632 \"~Help\"\nEND\n", error)) << error;
+  mainLog.clear();
+  Hab hab = WinInitialize();
+  Hmq hmq = WinCreateMsgQueue(hab);
+  WinRegisterClass(hab, "Client Window", mainProc, CS_SIZEREDRAW);
+  Hwnd client;
+  Hwnd frame = WinCreateStdWindow("Client Window", " KVORA 1.2 ", 0xC3F, 9096, &client);
+  ASSERT_TRUE(frame);
+  QWidget* v = widgetOf(client);  // made at once on this thread
+  ASSERT_NE(v, nullptr);
+  WinSetWindowPos(frame, 30, 300, 400, 60);
+  EXPECT_EQ(v->window()->width(), 400);
+  auto* main = qobject_cast<QMainWindow*>(v->window());
+  main->menuBar()->actions()[0]->trigger();
+  std::thread other([client] {
+    WinPostMsg(client, 999, 0, 0);
+    WinPostMsg(client, WM_CLOSE, 0, 0);
+  });
+  Qmsg q;
+  while (WinGetMsg(hab, q)) WinDispatchMsg(hab, q);
+  other.join();
+  WinDestroyWindow(frame);
+  WinDestroyMsgQueue(hmq);
+  WinTerminate(hab);
+  std::vector<Msg> got;
+  for (const Logged& l : mainLog)
+    if (l.msg != WM_PAINT) got.push_back(l.msg);  // the first paint comes when the queue is empty
+  EXPECT_EQ(got, (std::vector<Msg>{WM_CREATE, WM_COMMAND, 999, WM_CLOSE, WM_DESTROY}));
+  EXPECT_EQ(SHORT1FROMMP(mainLog[1].mp1), 5632u);
+}
+
 TEST(GuiStart, NumbersStayInTheCLocale) {
   EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
   char s[16];

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -19,11 +20,11 @@
 namespace {
 
 // The text a monitor item shows on the screen.
-QString shown(int item) {
+std::string shown(int item) {
   QWidget* d = pm::widgetOf(hwndMess);
   if (!d) return "<no monitor>";
   for (QLabel* l : d->findChildren<QLabel*>())
-    if (l->property("pmItem").toInt() == item) return l->text();
+    if (l->property("pmItem").toInt() == item) return l->text().toStdString();
   return "<no item>";
 }
 
@@ -37,11 +38,13 @@ void setResiduals(std::initializer_list<double> values) {
 // program of its own under ctest).
 class MonitorTest : public ::testing::Test {
  protected:
-  static void load() {
-    if (hwndMess) return;
+  // True when this call loaded it.
+  static bool load() {
+    if (hwndMess) return false;
     loadResultsMonitor();
-    ASSERT_TRUE(hwndMess);
-    ASSERT_TRUE(pm::test::processEventsUntil([] { return pm::widgetOf(hwndMess) != nullptr; }));
+    EXPECT_TRUE(hwndMess);
+    EXPECT_TRUE(pm::test::processEventsUntil([] { return pm::widgetOf(hwndMess) != nullptr; }));
+    return true;
   }
 };
 
@@ -55,7 +58,7 @@ TEST_F(MonitorTest, ShowBeforeTheMonitorExistsChangesNothing) {
 }
 
 TEST_F(MonitorTest, StartsWithEmptyLinesAndZeroResiduals) {
-  load();
+  if (!load()) GTEST_SKIP() << "the monitor was filled by an earlier test of this run";
   QWidget* d = pm::widgetOf(hwndMess);
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->isVisible());
