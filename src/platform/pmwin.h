@@ -65,8 +65,9 @@ bool WinRegisterClass(Hab hab, const char* className, WindowProc proc, unsigned 
 // client. WM_CREATE is sent to the client, on this thread, before it returns.
 // Must be called on a thread with a message queue.
 Hwnd WinCreateStdWindow(const char* className, const char* title, unsigned frameFlags, int menuId, Hwnd* client);
-// Sends WM_DESTROY to the client, stops its timers and drops its widget.
-// Takes a frame, a client or a dialog.
+// Sends WM_DESTROY to the client (when called on the window's own thread,
+// as it should be), stops its timers and drops its widget. Takes a frame, a
+// client or a dialog.
 bool WinDestroyWindow(Hwnd hwnd);
 bool WinIsWindow(Hwnd hwnd);
 // The client area (0, 0, width, height) in pels.

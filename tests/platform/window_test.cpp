@@ -166,6 +166,51 @@ TEST(WindowThread, PaintPublishesTheChainWithTheViewMatrix) {
   w.close();
 }
 
+TEST(WindowThread, ImmediatePaintAndATransientTextOverIt) {
+  // As the grid editor draws: straight into the paint, and a "Hit" text
+  // outside the paint that the next paint removes.
+  TestWindow w([](Hwnd h, Msg msg, Mp, Mp) -> std::optional<Mr> {
+    if (msg == WM_PAINT) {
+      Hps ps = WinBeginPaint(h, nullptr, nullptr);
+      GpiErase(ps);
+      GpiSetColor(ps, CLR_BLUE);
+      GpiMove(ps, {10, 10});
+      GpiLine(ps, {90, 10});
+      GpiSetMarker(ps, MARKSYM_SQUARE);
+      GpiMarker(ps, {50, 50});
+      WinEndPaint(ps);
+      return 0;
+    }
+    if (msg == 999) {
+      Hps ps = WinGetPS(h);
+      GpiCharStringAt(ps, {100, 10}, 9, "Hit  3  4");
+      WinReleasePS(ps);
+      return 0;
+    }
+    return std::nullopt;
+  });
+  ASSERT_TRUE(w.idle());
+  FramePtr painted = test::lastFrame(w.client);
+  ASSERT_EQ(painted->items.size(), 1u);
+  const DisplayList& l = *painted->items[0].list;
+  ASSERT_EQ(l.prims.size(), 2u);
+  EXPECT_EQ(picture::lines(l, CLR_BLUE).size(), 1u);
+  EXPECT_EQ(l.prims[1].kind, Primitive::Marker);
+  EXPECT_EQ(l.prims[1].symbol, MARKSYM_SQUARE);
+
+  WinPostMsg(w.client, 999, 0, 0);
+  ASSERT_TRUE(w.idle());
+  FramePtr hit = test::lastFrame(w.client);
+  ASSERT_EQ(hit->items.size(), 2u);
+  EXPECT_EQ(hit->items[0].list, painted->items[0].list);
+  EXPECT_EQ(picture::texts(*hit->items[1].list), (std::vector<std::string>{"Hit  3  4"}));
+
+  WinInvalidateRect(w.client);
+  ASSERT_TRUE(w.idle());
+  EXPECT_EQ(test::lastFrame(w.client)->items.size(), 1u);
+  w.close();
+}
+
 TEST(WindowThread, MessageBoxFromAWindowThreadIsRecorded) {
   test::MessageBoxRecorder recorder;
   MessageBoxHandler* gui = setMessageBoxHandler(&recorder);
