@@ -1,0 +1,33 @@
+// The GUI side of the layer (Qt, GUI thread only): start-up, drawing of a
+// published picture, and the widgets behind the handles.
+#pragma once
+
+#include <functional>
+
+#include "platform/pmgpi.h"
+#include "platform/pmtypes.h"
+
+class QPainter;
+class QWidget;
+
+namespace pm {
+
+// Starts the GUI on the calling thread, which becomes the GUI thread: makes
+// the application object, puts the numeric locale back to "C" (the
+// application sets it from the desktop), and installs the GUI's dialog
+// runner and message boxes. Once per process, before any window is made.
+void initGui(int& argc, char** argv);
+
+// Draws the picture into a device of the given size in pels: white ground,
+// picture units as pels with the origin at the lower left.
+void renderFrame(QPainter& painter, const Frame& frame, int width, int height);
+
+// The widget of a frame, client or dialog handle (null when it has none yet).
+QWidget* widgetOf(Hwnd hwnd);
+
+namespace test {
+// Runs the GUI's events until `done` holds; false when the limit passed first.
+bool processEventsUntil(const std::function<bool()>& done, int limitMs = 10000);
+}  // namespace test
+
+}  // namespace pm

@@ -1,0 +1,4 @@
+#include "shell/windows.h"
+
+pm::Hwnd hwndMain;
+pm::Hwnd hwndMess;

@@ -1,0 +1,303 @@
+// Templates, dialogs and message boxes: the resource format, item values,
+// scripted and real modal runs.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "platform/pmdlg.h"
+#include "platform/pmgui.h"
+#include "platform/pmres.h"
+#include "platform/pmtest.h"
+#include "platform/pmwin.h"
+#include "support/guienv.h"
+#include "testwindow.h"
+
+using namespace pm;
+
+namespace {
+
+const char* testDialog = R"(
+# A parameter dialog of the tests' own.
+DIALOG 9100 "Test parameters" 10 10 200 120 TITLEBAR
+  STATIC 9110 "Lines in streamwise direction:" 5 100 120 10
+  ENTRY 9101 "" 130 100 40 10
+  ENTRY 9102 "" 130 86 60 10 LIMIT 29
+  CHECKBOX 9103 "SOU" 5 70 60 10
+  RADIO 9104 "van Rijn" 5 56 60 10 GROUP
+  RADIO 9105 "Engelund/Hansen" 70 56 80 10
+  RADIO 9106 "None" 5 42 60 10 GROUP
+  RADIO 9107 "Zero" 70 42 60 10 DISABLED
+  BUTTON 1 "OK" 5 5 40 14 DEFAULT
+  BUTTON 2 "Cancel" 50 5 40 14
+END
+)";
+
+// Settings edited by the dialog, read back only on OK, as the program's
+// parameter dialogs do; a field that is no number or is out of range keeps
+// its setting.
+struct Settings {
+  int lines = 10;
+  std::string title = "old title";
+  int sou = 0;
+  char formula = 'R';
+};
+
+int edit(Settings& s, Hwnd owner = NULLHANDLE) {
+  Hwnd d = WinLoadDlg(HWND_DESKTOP, owner, 9100);
+  WinSetDlgItemShort(d, 9101, s.lines, true);
+  WinSetDlgItemText(d, 9102, s.title.c_str());
+  WinCheckButton(d, 9103, s.sou);
+  WinCheckButton(d, s.formula == 'R' ? 9104 : 9105, 1);
+  int button = WinProcessDlg(d);
+  if (button == DID_OK) {
+    short v;
+    if (WinQueryDlgItemShort(d, 9101, &v, true) && v > 3) s.lines = v;
+    char title[30];
+    WinQueryDlgItemText(d, 9102, sizeof title, title);
+    s.title = title;
+    s.sou = WinQueryButtonCheckstate(d, 9103);
+    if (WinQueryButtonCheckstate(d, 9104)) s.formula = 'R';
+    if (WinQueryButtonCheckstate(d, 9105)) s.formula = 'E';
+  }
+  WinDestroyWindow(d);
+  return button;
+}
+
+class DialogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    ASSERT_TRUE(addResources(testDialog, error)) << error;
+  }
+};
+
+TEST(Resources, TheMonitorTemplateIsBuiltIn) {
+  auto d = findDialog(200);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->title, " Results monitor ");
+  EXPECT_TRUE(d->visible);
+  EXPECT_EQ(d->cx, 140);
+  EXPECT_EQ(d->cy, 82);
+  ASSERT_EQ(d->items.size(), 14u);
+  EXPECT_EQ(d->items[2].id, 33665);
+  EXPECT_EQ(d->items[2].text, "     Residuals:     ");
+  EXPECT_EQ(d->items[4].id, 5101);
+  EXPECT_EQ(d->items[4].text, "0.00e+00");
+  EXPECT_EQ(d->items[4].y, 32);
+  EXPECT_EQ(d->items.back().kind, DialogItem::Control);
+  EXPECT_EQ(d->items.back().text, "Client Window");
+}
+
+TEST(Resources, MenusNestWithTheirIdsAndTexts) {
+  ResourceSet set;
+  std::string error;
+  ASSERT_TRUE(parseResources(R"(MENU 16
+  SUBMENU 699 "~Graph"   # a comment
+    ITEM 700 "~Concentration"
+    SUBMENU 699 "~L-val concentraton"
+      ITEM 705 "~Sum"
+    END
+    SEPARATOR
+    ITEM 808 "say \"hi\"\\"
+  END
+  ITEM 501 "~Run"
+END)",
+                             "menus", set, error))
+      << error;
+  ASSERT_EQ(set.menus.size(), 1u);
+  const MenuTemplate& m = set.menus[0];
+  EXPECT_EQ(m.id, 16);
+  ASSERT_EQ(m.items.size(), 2u);
+  const MenuItem& graph = m.items[0];
+  EXPECT_EQ(graph.text, "~Graph");
+  ASSERT_EQ(graph.children.size(), 4u);
+  EXPECT_EQ(graph.children[1].id, 699);
+  EXPECT_EQ(graph.children[1].children[0].id, 705);
+  EXPECT_TRUE(graph.children[2].separator);
+  EXPECT_EQ(graph.children[3].text, "say \"hi\"\\");
+  EXPECT_EQ(m.items[1].id, 501);
+  EXPECT_TRUE(m.items[1].children.empty());
+}
+
+TEST(Resources, ErrorsNameTheSourceAndLine) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"MENU 1\n  ITEM 2 \"a\"\n", "t: END missing at the end"},
+      {"DIALOG 1 \"d\" 0 0 10 10\n  SLIDER 2 \"x\" 0 0 1 1\nEND\n", "t:2: dialog item kind or END expected, not SLIDER"},
+      {"MENU 1\n  ITEM 2 \"open\nEND\n", "t:2: unterminated string"},
+      {"DIALOG 1 \"d\" 0 0 10\n", "t:1: DIALOG needs a position and a size"},
+      {"DIALOG 1 \"d\" 0 0 10 10 WIDE\n", "t:1: unknown dialog option WIDE"},
+      {"ITEM 2 \"a\"\n", "t:1: MENU or DIALOG expected, not ITEM"},
+  };
+  for (const Case& c : cases) {
+    ResourceSet set;
+    std::string error;
+    EXPECT_FALSE(parseResources(c.text, "t", set, error)) << c.text;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST_F(DialogTest, ItemValuesNumbersChecksAndRadioGroups) {
+  Hwnd d = WinLoadDlg(HWND_DESKTOP, NULLHANDLE, 9100);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(dialogItemText(d, 9110), "Lines in streamwise direction:");
+  struct Case {
+    const char* text;
+    bool ok;
+    short value;
+  } cases[] = {{"42", true, 42},      {" -7 ", true, -7},    {"32767", true, 32767}, {"32768", false, 0},
+               {"-32769", false, 0},  {"12abc", false, 0},   {"", false, 0},        {"abc", false, 0}};
+  for (const Case& c : cases) {
+    WinSetDlgItemText(d, 9101, c.text);
+    short v = 0;
+    EXPECT_EQ(WinQueryDlgItemShort(d, 9101, &v, true), c.ok) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+  WinSetDlgItemShort(d, 9101, -12, true);
+  EXPECT_EQ(dialogItemText(d, 9101), "-12");
+  char small[4];
+  WinSetDlgItemText(d, 9102, "abcdef");
+  EXPECT_EQ(WinQueryDlgItemText(d, 9102, sizeof small, small), 3);
+  EXPECT_STREQ(small, "abc");
+
+  EXPECT_FALSE(WinIsControlEnabled(d, 9107));
+  WinEnableControl(d, 9107, true);
+  EXPECT_TRUE(WinIsControlEnabled(d, 9107));
+  EXPECT_FALSE(WinCheckButton(d, 9101, 1));  // an entry field has no check state
+  selectRadio(d, 9104);
+  selectRadio(d, 9106);  // another group: 9104 stays
+  selectRadio(d, 9105);
+  EXPECT_EQ(WinQueryButtonCheckstate(d, 9104), 0);
+  EXPECT_EQ(WinQueryButtonCheckstate(d, 9105), 1);
+  EXPECT_EQ(WinQueryButtonCheckstate(d, 9106), 1);
+  WinDestroyWindow(d);
+  EXPECT_FALSE(WinSetDlgItemText(d, 9101, "1"));
+  EXPECT_FALSE(WinLoadDlg(HWND_DESKTOP, NULLHANDLE, 4711));
+}
+
+TEST_F(DialogTest, ScriptedRunOkReadsBackCancelKeepsTheOldValues) {
+  test::ScriptedDialogRunner script;
+  DialogRunner* gui = setDialogRunner(&script);
+  script.pushValues({{9101, "42"}, {9102, "new title"}}, DID_OK);
+  script.push([](Hwnd d) {
+    WinSetDlgItemText(d, 9101, "77");
+    WinCheckButton(d, 9103, 1);
+    return DID_CANCEL;
+  });
+  script.push([](Hwnd d) {
+    WinSetDlgItemText(d, 9101, "3");  // fails its test: the setting stays
+    selectRadio(d, 9105);
+    return DID_OK;
+  });
+  Settings s;
+  EXPECT_EQ(edit(s), DID_OK);
+  EXPECT_EQ(s.lines, 42);
+  EXPECT_EQ(s.title, "new title");
+  EXPECT_EQ(edit(s), DID_CANCEL);
+  EXPECT_EQ(s.lines, 42);
+  EXPECT_EQ(s.sou, 0);
+  EXPECT_EQ(edit(s), DID_OK);
+  EXPECT_EQ(s.lines, 42);
+  EXPECT_EQ(s.formula, 'E');
+  EXPECT_EQ(edit(s), DID_CANCEL);  // no script left
+
+  auto runs = script.runs();
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0].resId, 9100);
+  EXPECT_EQ(runs[0].shown[9101], "10");
+  EXPECT_EQ(runs[1].shown[9101], "42");  // what the dialog showed at its start
+  setDialogRunner(gui);
+}
+
+// Finds an item widget of the active modal dialog.
+template <class W>
+W* item(int id) {
+  QWidget* d = QApplication::activeModalWidget();
+  if (!d) return nullptr;
+  for (W* w : d->findChildren<W*>())
+    if (w->property("pmItem").toInt() == id) return w;
+  return nullptr;
+}
+
+TEST_F(DialogTest, GuiRunTypedValuesComeBackOnOkEscapeCancels) {
+  Settings s;
+  QTimer::singleShot(0, [] {
+    ASSERT_NE(item<QLineEdit>(9101), nullptr);
+    EXPECT_EQ(item<QLineEdit>(9101)->text(), "10");
+    EXPECT_EQ(item<QLineEdit>(9102)->maxLength(), 29);
+    EXPECT_TRUE(item<QPushButton>(1)->isDefault());
+    EXPECT_FALSE(item<QRadioButton>(9107)->isEnabled());
+    EXPECT_TRUE(item<QRadioButton>(9104)->isChecked());
+    item<QLineEdit>(9101)->setText("17");
+    item<QRadioButton>(9105)->click();
+    item<QPushButton>(1)->click();
+  });
+  EXPECT_EQ(edit(s), DID_OK);
+  EXPECT_EQ(s.lines, 17);
+  EXPECT_EQ(s.formula, 'E');
+
+  QTimer::singleShot(0, [] {
+    item<QLineEdit>(9101)->setText("99");
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::activeModalWidget(), &esc);
+  });
+  EXPECT_EQ(edit(s), DID_CANCEL);
+  EXPECT_EQ(s.lines, 17);
+}
+
+TEST_F(DialogTest, WindowThreadRunsADialogAndAMessageBoxThroughTheGui) {
+  Settings s;
+  std::atomic<int> result{0};
+  std::atomic<unsigned> box{0};
+  TestWindow w([&](Hwnd h, Msg msg, Mp, Mp) -> std::optional<Mr> {
+    if (msg == 999) {
+      result = edit(s, h);
+      box = WinMessageBox(HWND_DESKTOP, h, "You filled out something wrong in the dialog box", "Error message", 0, MB_OK | MB_ERROR);
+    }
+    return std::nullopt;
+  });
+  // The user, inside the GUI's modal loops: types into the dialog, then
+  // reads the box and presses OK.
+  QWidget* owner = nullptr;
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* mb = qobject_cast<QMessageBox*>(modal)) {
+      title = mb->windowTitle();
+      text = mb->text();
+      icon = mb->icon();
+      mb->button(QMessageBox::Ok)->click();
+    } else if (item<QLineEdit>(9101)) {
+      owner = modal->parentWidget();
+      item<QLineEdit>(9101)->setText("25");
+      item<QPushButton>(1)->click();
+    }
+  });
+  user.start(5);
+  WinPostMsg(w.client, 999, 0, 0);
+  ASSERT_TRUE(test::processEventsUntil([&] { return box.load() == MBID_OK; }));
+  user.stop();
+  EXPECT_EQ(owner, widgetOf(w.frame));  // the dialog is owned by the window
+  EXPECT_EQ(title, "Error message");
+  EXPECT_EQ(text, "You filled out something wrong in the dialog box");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  w.close();
+  EXPECT_EQ(result.load(), DID_OK);
+  EXPECT_EQ(s.lines, 25);
+}
+
+}  // namespace

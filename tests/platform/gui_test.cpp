@@ -1,0 +1,309 @@
+// End to end under the offscreen platform: a window thread draws, the GUI
+// thread shows the published picture, turns input into messages and saves
+// pictures as SVG.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSvgRenderer>
+#include <QWidget>
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "platform/pmgpi.h"
+#include "platform/pmgui.h"
+#include "platform/pmres.h"
+#include "support/guienv.h"
+#include "support/testcase.h"
+#include "testwindow.h"
+
+using namespace pm;
+
+namespace {
+
+// A picture of known primitives: a red line, a solid blue box, a hatched
+// green area, texts; a green particle disc in a dynamic segment.
+struct KnownPicture {
+  static inline Hps ps = nullptr;
+  static inline Hdc windowDc = nullptr;
+  static void rebuild() {
+    GpiSetDrawingMode(ps, DM_RETAIN);
+    GpiOpenSegment(ps, 132);
+    GpiSetColor(ps, CLR_RED);
+    GpiMove(ps, {100, 100});
+    GpiLine(ps, {300, 100});
+    GpiSetPattern(ps, PATSYM_SOLID);
+    GpiSetColor(ps, CLR_BLUE);
+    GpiMove(ps, {400, 200});
+    GpiBox(ps, DRO_FILL, {500, 300});
+    GpiSetColor(ps, -1);
+    GpiCharStringAt(ps, {21, 60}, 30, "Test Title");
+    GpiCharStringAt(ps, {21, 12}, 20, "KVORA  QWD/QWF - ZAV");
+    GpiCloseSegment(ps);
+    GpiSetInitialSegmentAttrs(ps, ATTR_DYNAMIC, true);
+    GpiOpenSegment(ps, 131);
+    GpiSetColor(ps, CLR_GREEN);
+    GpiMove(ps, {600, 100});
+    GpiFullArc(ps, DRO_OUTLINEFILL, 5);
+    GpiCloseSegment(ps);
+    GpiSetInitialSegmentAttrs(ps, ATTR_DYNAMIC, false);
+    GpiSetDrawingMode(ps, DM_DRAW);
+  }
+  static void save(const char* name) {
+    Hdc meta = DevOpenMetafileDC(nullptr);
+    GpiAssociate(ps, nullptr);
+    GpiAssociate(ps, meta);
+    GpiDrawChain(ps);
+    GpiAssociate(ps, nullptr);
+    GpiAssociate(ps, windowDc);
+    GpiSaveMetaFile(DevCloseDC(meta), name);
+  }
+  static std::optional<Mr> proc(Hwnd h, Msg msg, Mp mp1, Mp) {
+    switch (msg) {
+      case WM_CREATE:
+        windowDc = WinOpenWindowDC(h);
+        ps = GpiCreatePS(nullptr, windowDc, PU_LOENGLISH, true);
+        rebuild();
+        return 0;
+      case WM_PAINT:
+        WinBeginPaint(h, ps, nullptr);
+        GpiErase(ps);
+        GpiDrawChain(ps);
+        GpiDrawDynamics(ps);
+        WinEndPaint(ps);
+        return 0;
+      case WM_TIMER:  // the particle moves 50 units right
+        GpiRemoveDynamics(ps, 131, 131);
+        GpiSetSegmentTransformMatrix(ps, 131, Matrix{1, 0, 0, 1, 50, 0}, TRANSFORM_ADD);
+        GpiDrawDynamics(ps);
+        return 0;
+      case WM_COMMAND:
+        if (SHORT1FROMMP(mp1) == 100) save("mapfile.met");
+        if (SHORT1FROMMP(mp1) == 101) save("no-such-folder/mapfile.met");
+        return 0;
+      case WM_DESTROY:
+        GpiDestroyPS(ps);
+        return 0;
+    }
+    return std::nullopt;
+  }
+};
+
+class GuiTest : public CaseFolderTest {
+ protected:
+  QWidget* viewOf(TestWindow& w) {
+    QWidget* v = nullptr;
+    bool shown = test::processEventsUntil([&] {
+      v = widgetOf(w.client);
+      return v && v->isVisible() && test::publishCount(w.client) > 0;
+    });
+    EXPECT_TRUE(shown);
+    return v;
+  }
+  // The widget's pixel at picture point (x, y).
+  static QColor at(const QImage& img, int x, int y) { return img.pixelColor(x, img.height() - y); }
+  static QImage grab(QWidget* v) {
+    QCoreApplication::processEvents();
+    return v->grab().toImage();
+  }
+};
+
+TEST_F(GuiTest, ShowsThePublishedPictureWithLowerLeftOrigin) {
+  TestWindow w(KnownPicture::proc);
+  QWidget* v = viewOf(w);
+  ASSERT_NE(v, nullptr);
+  EXPECT_GE(v->width(), 980);
+  EXPECT_GE(v->height(), 680);
+  QImage img = grab(v);
+  EXPECT_EQ(at(img, 200, 100), QColor(255, 0, 0));
+  EXPECT_EQ(at(img, 450, 250), QColor(0, 0, 255));
+  EXPECT_EQ(at(img, 600, 100), QColor(0, 255, 0));
+  EXPECT_EQ(at(img, 200, 150), QColor(255, 255, 255));
+  EXPECT_EQ(at(img, 650, 100), QColor(255, 255, 255));
+  w.close();
+}
+
+TEST_F(GuiTest, DynamicSegmentMovesByItsTransformWithoutARebuild) {
+  test::useTestClock(true);
+  TestWindow w([](Hwnd h, Msg msg, Mp mp1, Mp mp2) -> std::optional<Mr> {
+    if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == 501) WinStartTimer(nullptr, h, 800, 100);
+    return KnownPicture::proc(h, msg, mp1, mp2);
+  });
+  QWidget* v = viewOf(w);
+  ASSERT_NE(v, nullptr);
+  WinPostMsg(w.client, WM_COMMAND, 501, 0);
+  ASSERT_TRUE(w.idle());
+  std::uint64_t before = test::publishCount(w.client);
+  test::advanceClock(100);
+  ASSERT_TRUE(w.idle());
+  ASSERT_GT(test::publishCount(w.client), before);
+  FramePtr f = test::lastFrame(w.client);
+  ASSERT_EQ(f->dynamics.size(), 1u);
+  EXPECT_EQ(f->dynamics[0].transform.m31, 50);
+  QImage img = grab(v);
+  EXPECT_EQ(at(img, 650, 100), QColor(0, 255, 0));
+  EXPECT_EQ(at(img, 600, 100), QColor(255, 255, 255));
+  EXPECT_EQ(at(img, 200, 100), QColor(255, 0, 0));  // the retained picture stays
+  w.close();
+  test::useTestClock(false);
+}
+
+TEST_F(GuiTest, RepaintsTheLastPictureWhileItsThreadWaits) {
+  Gate gate;
+  TestWindow w([&](Hwnd h, Msg msg, Mp mp1, Mp mp2) -> std::optional<Mr> {
+    if (msg == 999) {
+      gate.wait();
+      return 0;
+    }
+    return KnownPicture::proc(h, msg, mp1, mp2);
+  });
+  QWidget* v = viewOf(w);
+  ASSERT_NE(v, nullptr);
+  WinPostMsg(w.client, 999, 0, 0);
+  ASSERT_TRUE(test::processEventsUntil([&] { return gate.waiting(); }));
+  QWidget* top = v->window();
+  top->resize(top->width() + 40, top->height() + 30);  // a resize asks the thread for nothing it must do now
+  QImage img = grab(v);
+  EXPECT_EQ(at(img, 200, 100), QColor(255, 0, 0));
+  EXPECT_EQ(at(img, 450, 250), QColor(0, 0, 255));
+  gate.open();
+  w.close();
+}
+
+TEST_F(GuiTest, MenuFromResourceIdAndMouseAndCloseBecomeMessages) {
+  std::string error;
+  ASSERT_TRUE(addResources(R"(
+MENU 9015
+  SUBMENU 699 "~Graph"
+    ITEM 701 "~Velocity"
+    SUBMENU 699 "~L-val concentraton"
+      ITEM 705 "~Sum"
+    END
+  END
+  ITEM 501 "~Run"
+END
+)",
+                           error))
+      << error;
+  TestWindow w(nullptr, 9015, " Map Graphics ");
+  QWidget* v = nullptr;
+  ASSERT_TRUE(test::processEventsUntil([&] { return (v = widgetOf(w.client)) && v->isVisible(); }));
+  auto* frame = qobject_cast<QMainWindow*>(v->window());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->windowTitle(), " Map Graphics ");
+  QStringList bar;
+  for (QAction* a : frame->menuBar()->actions()) bar << a->text();
+  EXPECT_EQ(bar, (QStringList{"&Graph", "&Run"}));
+  QAction* sum = nullptr;
+  for (QAction* a : frame->findChildren<QAction*>())
+    if (a->text() == "&Sum") sum = a;
+  ASSERT_NE(sum, nullptr);
+  sum->trigger();
+  frame->menuBar()->actions()[1]->trigger();
+
+  // A press 10 pels right of and 20 up from the lower left corner.
+  QPointF local(10, v->height() - 1 - 20);
+  QMouseEvent press(QEvent::MouseButtonPress, local, v->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(v, &press);
+  ASSERT_TRUE(w.idle());
+  frame->close();  // the user closes: WM_CLOSE to the window thread
+  w.join();
+  EXPECT_TRUE(test::processEventsUntil([&] { return widgetOf(w.frame) == nullptr; }));
+
+  auto log = w.log();
+  std::vector<unsigned> commands;
+  for (const Logged& l : log)
+    if (l.msg == WM_COMMAND) commands.push_back(SHORT1FROMMP(l.mp1));
+  EXPECT_EQ(commands, (std::vector<unsigned>{705, 501}));
+  auto press1 = std::find_if(log.begin(), log.end(), [](const Logged& l) { return l.msg == WM_BUTTON1DOWN; });
+  ASSERT_NE(press1, log.end());
+  EXPECT_EQ(SHORT1FROMMP(press1->mp1), 10u);
+  EXPECT_EQ(SHORT2FROMMP(press1->mp1), 20u);
+  EXPECT_EQ(w.messages().back(), WM_DESTROY);
+}
+
+TEST_F(GuiTest, SavedPictureIsValidSvgHoldingItsTexts) {
+  std::mutex m;
+  std::vector<std::pair<std::string, bool>> saved;
+  test::onMetafileSaved([&](const std::string& path, bool ok) {
+    std::lock_guard<std::mutex> hold(m);
+    saved.emplace_back(path, ok);
+  });
+  writeFile("mapfile.met", "an older picture");
+  TestWindow w(KnownPicture::proc);
+  ASSERT_NE(viewOf(w), nullptr);
+  WinPostMsg(w.client, WM_COMMAND, 100, 0);
+  WinPostMsg(w.client, WM_COMMAND, 101, 0);
+  ASSERT_TRUE(test::processEventsUntil([&] {
+    std::lock_guard<std::mutex> hold(m);
+    return saved.size() == 2;
+  }));
+  w.close();
+  test::onMetafileSaved(nullptr);
+
+  EXPECT_TRUE(saved[0].second);
+  EXPECT_FALSE(saved[1].second);  // no such folder: reported, nothing written
+  QSvgRenderer svg(QString::fromStdString(folder + "/mapfile.met"));
+  EXPECT_TRUE(svg.isValid());
+  std::string text = readFile("mapfile.met");
+  EXPECT_NE(text.find("<text"), std::string::npos);
+  EXPECT_NE(text.find("Test Title"), std::string::npos);
+  EXPECT_NE(text.find("KVORA  QWD/QWF - ZAV"), std::string::npos);
+}
+
+// The main thread's own window: its loop runs the GUI's events while it
+// waits, so posts from other threads and the menu reach it at once.
+std::vector<Logged> mainLog;
+Mr mainProc(Hwnd h, Msg msg, Mp mp1, Mp mp2) {
+  mainLog.push_back(Logged{msg, mp1, mp2});
+  return WinDefWindowProc(h, msg, mp1, mp2);
+}
+
+TEST_F(GuiTest, TheGuiThreadRunsItsOwnWindowBehindTheSameCalls) {
+  std::string error;
+  ASSERT_TRUE(addResources("MENU 9096\n  ITEM 5632 \"~Help\"\nEND\n", error)) << error;
+  mainLog.clear();
+  Hab hab = WinInitialize();
+  Hmq hmq = WinCreateMsgQueue(hab);
+  WinRegisterClass(hab, "Client Window", mainProc, CS_SIZEREDRAW);
+  Hwnd client;
+  Hwnd frame = WinCreateStdWindow("Client Window", " KVORA 1.2 ", 0xC3F, 9096, &client);
+  ASSERT_TRUE(frame);
+  QWidget* v = widgetOf(client);  // made at once on this thread
+  ASSERT_NE(v, nullptr);
+  WinSetWindowPos(frame, 30, 300, 400, 60);
+  EXPECT_EQ(v->window()->width(), 400);
+  auto* main = qobject_cast<QMainWindow*>(v->window());
+  main->menuBar()->actions()[0]->trigger();
+  std::thread other([client] {
+    WinPostMsg(client, 999, 0, 0);
+    WinPostMsg(client, WM_CLOSE, 0, 0);
+  });
+  Qmsg q;
+  while (WinGetMsg(hab, q)) WinDispatchMsg(hab, q);
+  other.join();
+  WinDestroyWindow(frame);
+  WinDestroyMsgQueue(hmq);
+  WinTerminate(hab);
+  std::vector<Msg> got;
+  for (const Logged& l : mainLog)
+    if (l.msg != WM_PAINT) got.push_back(l.msg);  // the first paint comes when the queue is empty
+  EXPECT_EQ(got, (std::vector<Msg>{WM_CREATE, WM_COMMAND, 999, WM_CLOSE, WM_DESTROY}));
+  EXPECT_EQ(SHORT1FROMMP(mainLog[1].mp1), 5632u);
+}
+
+TEST(GuiStart, NumbersStayInTheCLocale) {
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  char s[16];
+  std::snprintf(s, sizeof s, "%.2f", 1.5);
+  EXPECT_STREQ(s, "1.50");
+}
+
+}  // namespace
