@@ -26,19 +26,29 @@ template <bool Second, bool Forward> void sweepColumn(int i, int j, bool linked)
   const NeighbourRows n = neighbourRows(f, i, j, linked);
   const CoefficientRows c = coefficientRows(i, j, Second);
   const int z = znumber;
+  // The value just updated is carried in a register, so that the chain from
+  // one cell to the next is the arithmetic alone.
   if constexpr (Forward) {
+    double below = fc[1];
     for (int k = 2; k <= z; ++k) {
       const double w = c.wap[k];
-      if (isFrozenCell(w)) continue;
+      if (isFrozenCell(w)) {
+        below = fc[k];
+        continue;
+      }
       const double s = sideTerms<Second>(c, n, fc, k) + c.wat[k] * fc[k + 1] + c.source[k];
-      fc[k] = (s + c.wab[k] * fc[k - 1]) / w;
+      below = fc[k] = (s + c.wab[k] * below) / w;
     }
   } else {
+    double above = fc[z + 1];
     for (int k = z; k >= 2; --k) {
       const double w = c.wap[k];
-      if (isFrozenCell(w)) continue;
+      if (isFrozenCell(w)) {
+        above = fc[k];
+        continue;
+      }
       const double s = sideTerms<Second>(c, n, fc, k) + c.wab[k] * fc[k - 1] + c.source[k];
-      fc[k] = (s + c.wat[k] * fc[k + 1]) / w;
+      above = fc[k] = (s + c.wat[k] * above) / w;
     }
   }
 }

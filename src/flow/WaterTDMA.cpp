@@ -122,48 +122,56 @@ template <bool Second, bool Linked> struct KLine {
   }
 };
 
-template <bool Second, bool Linked> void threePasses() {
+template <bool Second, bool Linked> void linePass(int direction) {
   const int x = xnumber, y = ynumber, z = znumber;
-  for (int k = 2; k <= z; ++k) {
-    for (int j = 2; j <= y; ++j) {
-      ILine<Second, Linked> line{j, k};
-      solveLine(line, x);
+  if (direction == 1) {
+    for (int k = 2; k <= z; ++k) {
+      for (int j = 2; j <= y; ++j) {
+        ILine<Second, Linked> line{j, k};
+        solveLine(line, x);
+      }
+      for (int j = y - 1; j >= 2; --j) {
+        ILine<Second, Linked> line{j, k};
+        solveLine(line, x);
+      }
     }
-    for (int j = y - 1; j >= 2; --j) {
-      ILine<Second, Linked> line{j, k};
-      solveLine(line, x);
+  } else if (direction == 2) {
+    for (int k = 2; k <= z; ++k) {
+      for (int i = 2; i <= x; ++i) {
+        JLine<Second, Linked> line{i, k};
+        solveLine(line, y);
+      }
+      for (int i = x - 1; i >= 2; --i) {
+        JLine<Second, Linked> line{i, k};
+        solveLine(line, y);
+      }
     }
-  }
-  for (int k = 2; k <= z; ++k) {
+  } else {
     for (int i = 2; i <= x; ++i) {
-      JLine<Second, Linked> line{i, k};
-      solveLine(line, y);
-    }
-    for (int i = x - 1; i >= 2; --i) {
-      JLine<Second, Linked> line{i, k};
-      solveLine(line, y);
-    }
-  }
-  for (int i = 2; i <= x; ++i) {
-    for (int j = 2; j <= y; ++j) {
-      KLine<Second, Linked> line(i, j);
-      solveLine(line, z);
-    }
-    for (int j = y - 1; j >= 2; --j) {
-      KLine<Second, Linked> line(i, j);
-      solveLine(line, z);
+      for (int j = 2; j <= y; ++j) {
+        KLine<Second, Linked> line(i, j);
+        solveLine(line, z);
+      }
+      for (int j = y - 1; j >= 2; --j) {
+        KLine<Second, Linked> line(i, j);
+        solveLine(line, z);
+      }
     }
   }
 }
 
 }  // namespace
 
-void WaterTDMA() {
-  touchLog();
+void WaterTDMAPass(int direction) {
   const bool second = secondOrderScheme(Equation);
   const bool linked = MBNo != 0;
   if (second)
-    linked ? threePasses<true, true>() : threePasses<true, false>();
+    linked ? linePass<true, true>(direction) : linePass<true, false>(direction);
   else
-    linked ? threePasses<false, true>() : threePasses<false, false>();
+    linked ? linePass<false, true>(direction) : linePass<false, false>(direction);
+}
+
+void WaterTDMA() {
+  touchLog();
+  for (int direction = 1; direction <= 3; ++direction) WaterTDMAPass(direction);
 }

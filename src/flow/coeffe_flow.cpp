@@ -28,8 +28,7 @@ struct FaceSettings {
 inline void powerLawFace(const FaceSettings& s, double F, double d1, double d2, double g1, double g2, double a,
                          double& lowToHigh, double& highToLow) {
   const double D = faceConductance(d1, d2, g1, g2, a) + s.artificial;
-  double peclet = std::fabs(F) / (D + 1e-20);
-  if (peclet > 20.0) peclet = 20.0;
+  const double peclet = std::min(std::fabs(F) / (D + 1e-20), 20.0);
   const double DW = D * (powerLawFactor(peclet) + s.stress);
   lowToHigh = DW + std::max(-F, 0.0);
   highToLow = DW + std::max(F, 0.0);

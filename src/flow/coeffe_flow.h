@@ -1,6 +1,8 @@
 // Power-law coefficients of the convection-diffusion equation.
 #pragma once
 
+#include <algorithm>
+
 // Writes ae, aw, as, an, wab, wat of the inner cells (and of the side-block
 // cells joined to the banks) from the face fluxes and gama by the power-law
 // scheme. wap, source and the second neighbours are left alone.
@@ -19,8 +21,7 @@ inline double faceConductance(double d1, double d2, double g1, double g2, double
 
 // Patankar's power-law factor max(0, (1 - 0.1 P)^5) of a Peclet number P >= 0.
 inline double powerLawFactor(double peclet) {
-  double t = 1.0 - 0.1 * peclet;
-  if (t < 0.0) t = 0.0;
+  const double t = std::max(1.0 - 0.1 * peclet, 0.0);
   const double t2 = t * t;
   return t2 * t2 * t;
 }
