@@ -20,22 +20,23 @@ namespace {
 // values beyond both ends) and restart(m, q): true where the line starts
 // afresh at m from the value q (the first section of a side block).
 template <class Line> void solveLine(Line& line, int n) {
-  pt[1] = 0.0;
-  qt[1] = line.startValue();
+  // P and Q of the position before are carried in registers as well as
+  // stored for the back substitution.
+  double p = pt[1] = 0.0;
+  double q = qt[1] = line.startValue();
   for (int m = 2; m <= n; ++m) {
-    double p = pt[m - 1], q = qt[m - 1];
     line.restart(m, p, q);
     const double w = line.centre(m);
     if (isFrozenCell(w)) {
       // No equation to solve: the cell keeps its value and ends the line there.
-      pt[m] = 0.0;
-      qt[m] = line.value(m);
+      p = pt[m] = 0.0;
+      q = qt[m] = line.value(m);
       continue;
     }
     const double am = line.minus(m);
     const double d = w - am * p + 1e-20;
-    pt[m] = line.plus(m) / d;
-    qt[m] = (am * q + line.rhs(m)) / d;
+    p = pt[m] = line.plus(m) / d;
+    q = qt[m] = (am * q + line.rhs(m)) / d;
   }
   double next = line.endValue();
   for (int m = n; m >= 2; --m) {
