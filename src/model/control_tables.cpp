@@ -119,8 +119,9 @@ void readG14(CharSource& in, TextFile& log) {
   checkRoom(log, DebugDumpNo, DumpCapacity, "G 14");
   int v[4];
   if (!readInts(in, v, 4)) return;
-  if (!within(v[0], 1, 6) || !within(v[1], 2, xnumber + 1) || !within(v[2], 2, ynumber + 1) ||
-      !within(v[3], 2, znumber + 1))
+  // The dump shows the equation of an inner cell with its second neighbours,
+  // so the cell must lie two cells inside the field arrays.
+  if (!within(v[0], 1, 6) || !within(v[1], 2, xnumber) || !within(v[2], 2, ynumber) || !within(v[3], 2, znumber))
     reject(log, "Input error for G 14 in control");
   DebugDump[++DebugDumpNo] = DebugDumpRecord{v[0], v[1], v[2], v[3]};
 }

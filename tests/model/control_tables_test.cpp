@@ -404,6 +404,7 @@ const RejectCase rejectCases[] = {
     {"G13_j2", 'G', 13, "0 2 3 2 8 2 3", "Input error for G 13 in control"},
     {"G14_equation", 'G', 14, "7 2 2 2", "Input error for G 14 in control"},
     {"G14_i", 'G', 14, "1 12 2 2", "Input error for G 14 in control"},
+    {"G14_boundary_cell", 'G', 14, "1 11 2 2", "Input error for G 14 in control"},
     {"G14_k", 'G', 14, "1 2 2 1", "Input error for G 14 in control"},
     {"H2_count_21", 'H', 2, "21", "Input error for H 2 in control\nData points must not exceed 20\n"},
     {"H1_negative_count", 'H', 1, "-1", "Input error for H 1 in control\nData points must not exceed 20\n"},

@@ -1,0 +1,258 @@
+// The outer iteration of the water flow: momentum, pressure correction,
+// turbulence, the iteration report, the stop tests, the free surface and the
+// bed shear stress, with the change requests served at the top of each
+// iteration.
+#include "flow/WaterSolve.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "flow/BlockCorrection.h"
+#include "flow/EquationSolve.h"
+#include "flow/Residual.h"
+#include "flow/WaterGaussSeidel.h"
+#include "flow/WaterTDMA.h"
+#include "flow/coeffe_SOU.h"
+#include "flow/coeffe_flow.h"
+#include "flow/metric.h"
+#include "flow/pending.h"
+#include "flow/smetric.h"
+#include "model/coefficients.h"
+#include "model/fatal.h"
+#include "model/files.h"
+#include "model/flags.h"
+#include "model/flowfields.h"
+#include "model/grid.h"
+#include "model/kyalloc.h"
+#include "model/settings.h"
+#include "model/status.h"
+
+namespace {
+
+// Tests and clears a change request under the flag lock.
+bool takeRequest(int& request) {
+  std::lock_guard<std::mutex> hold(flagLock);
+  if (request != 1) return false;
+  request = 0;
+  return true;
+}
+
+void endFlow() {
+  std::lock_guard<std::mutex> hold(flagLock);
+  gFlagFlow = 0;
+}
+
+void momentumCoefficients(int e) {
+  Equation = e;
+  GammaCalc();
+  if (sou[e] == 1)
+    coeffe_SOU();
+  else
+    coeffe_flow();
+}
+
+void pressureCorrectionStep(double*** pressureArray) {
+  Equation = 4;
+  f = pressureArray;
+  waterflow();
+  pressure_correction();
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ynumber; ++j)
+      for (int k = 2; k <= znumber; ++k)
+        wap[i][j][k] = ae[i][j][k] + aw[i][j][k] + an[i][j][k] + as[i][j][k] + wat[i][j][k] + wab[i][j][k];
+  Residual();
+  for (int i = 0; i <= xnumber + 1; ++i)
+    for (int j = 0; j <= ynumber + 1; ++j)
+      for (int k = 0; k <= znumber + 1; ++k) f[i][j][k] = 0.0;
+  for (int s = 0; s < sweeps[4]; ++s) {
+    if (blockcorr[4] == 1) BlockCorrection();
+    if (lcray == 'Y')
+      WaterGaussSeidel();
+    else
+      WaterTDMA();
+  }
+  SimpleCorrections();
+}
+
+struct MassBalance {
+  double sum = 0, largest = 0;
+  int i = 2, j = 2, k = 2;
+};
+
+MassBalance massBalance() {
+  MassBalance m;
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ynumber; ++j)
+      for (int k = 2; k <= znumber; ++k) {
+        const double d = source[i][j][k];
+        m.sum += d;
+        if (std::fabs(d) > m.largest) {
+          m.largest = std::fabs(d);
+          m.i = i;
+          m.j = j;
+          m.k = k;
+        }
+      }
+  return m;
+}
+
+// The iteration report and the specific energy need the log.
+void requireLog(const Log& log) {
+  if (log.ok()) return;
+  statusText(mc_message, "cannot open file 'boogie' ");
+  fatal_exit(-3);
+}
+
+void logSpecificEnergy() {
+  if (SpecEnergy < 1) return;
+  const int i = SpecEnergy;
+  double area = 0, energy = 0;
+  for (int j = 2; j <= ynumber; ++j)
+    for (int k = 2; k <= znumber; ++k) {
+      const double a = m_ar_x[i][j][k];
+      area += a;
+      if (a != 0.0) energy += 5.0969e-08 * flow1[i][j][k] * flow1[i][j][k] / a;
+      energy += 0.5 * a * (Pres[i][j][k] + Pres[i + 1][j][k]);
+    }
+  Log log;
+  requireLog(log);
+  log.printf("Specifice energy for section %d = %e\n", i, area != 0.0 ? energy / area : 0.0);
+}
+
+void setBedShear() {
+  for (int i = 1; i <= xnumber + 1; ++i)
+    for (int j = 2; j <= ynumber; ++j) bedshear[i][j] = 300.0 * kinen[i][j][2];
+}
+
+void resetPlanCoordinates() {
+  for (int i = 1; i <= xnumber; ++i)
+    for (int j = 1; j <= ynumber; ++j)
+      for (int k = 1; k <= znumber; ++k) {
+        Xc[i][j][k] = xval[i][j];
+        Yc[i][j][k] = yval[i][j];
+      }
+}
+
+}  // namespace
+
+void WaterSolve() {
+  std::unique_lock<std::mutex> model(modelLock);
+  if (takeRequest(FlagFlowParamChange)) kyalloc();
+  double*** const pressureArray = fPressureCorrection ? fPressureCorrection : f;
+  startup();
+  if (FlagInitialized == 0) {
+    boundary();
+    waterflow();
+  }
+  FlagInitialized = 1;
+  Iter = 1;
+  if (iterGlobalMax < 1) {
+    sprintflow();
+    endFlow();
+    return;
+  }
+
+  for (;;) {
+    statusText(mc_program, " ZE-Vire             ");
+    if (takeRequest(FlagGridChange)) {
+      metric();
+      smetric();
+      startup();
+      boundary();
+      waterflow();
+      resetPlanCoordinates();
+    }
+    if (takeRequest(FlagFlowParamChange)) kyalloc();
+    if (Iter != 1) boundary();
+
+    momentumCoefficients(1);
+    for (int e = 1; e <= 3; ++e) {
+      Equation = e;
+      if (!solveEquation(e)) {
+        f = pressureArray;
+        return;
+      }
+    }
+    pressureCorrectionStep(pressureArray);
+    const MassBalance mass = massBalance();
+    logSpecificEnergy();
+    coefficientDump(4);
+
+    if (TurbulenceModel <= 1) {
+      for (int e = 5; e <= 6; ++e) {
+        momentumCoefficients(e);
+        solveEquation(e);
+      }
+      f = pressureArray;
+    }
+
+    // Iteration report.
+    Log log;
+    requireLog(log);
+    double largest = 0;
+    int equation = 1;
+    bool finite = std::isfinite(mass.sum);
+    for (int e = 1; e <= 6; ++e) {
+      if (!std::isfinite(MaxResidual[e])) finite = false;
+      if (MaxResidual[e] > largest) largest = MaxResidual[e];
+    }
+    for (int e = 1; e <= 6; ++e)
+      if (MaxResidual[e] == largest) {
+        equation = e;
+        break;
+      }
+    log.printf("Iter: %ld, Resid: %8.2e %8.2e %8.2e %8.2e %8.2e %8.2e\n", static_cast<long>(Iter), MaxResidual[1],
+               MaxResidual[2], MaxResidual[3], MaxResidual[4], MaxResidual[5], MaxResidual[6]);
+    log.printf("Cont: %8.2e, DefMax: %8.2e, U,V,W(%d,%d,%d): %8.2e %8.2e %8.2e\n", mass.sum, mass.largest, mass.i,
+               mass.j, mass.k, xvel[mass.i][mass.j][mass.k], yvel[mass.i][mass.j][mass.k],
+               zvel[mass.i][mass.j][mass.k]);
+    statusText(mc_v2, "zvel[2][2][2]: %8.2e", zvel[2][2][2]);
+    statusText(mc_message, "%ld ResMax: %8.2e for eq: %d", static_cast<long>(Iter), largest, equation);
+    publishResiduals();
+    show();
+
+    // Stop tests. A residual or mass defect that is no number is a diverged run.
+    if (finite && largest < 0.001) {
+      log.printf("Solution converged\n");
+      statusText(mc_message, "Solution converged  ");
+      log.close();
+      endFlow();
+      sprintflow();
+      return;
+    }
+    if (!finite || largest > 1e10) {
+      log.printf("Solution diverged\n");
+      statusText(mc_message, "Solution diverged  ");
+      endFlow();
+      log.close();
+      return;
+    }
+    if (std::fabs(mass.sum) > 0.01) {
+      log.printf("Error in continuity\n");
+      statusText(mc_message, "Error in continuity  ");
+      endFlow();
+      log.close();
+      return;
+    }
+    log.close();
+
+    // Free surface every IterSurface-th iteration (never with IterSurface 0).
+    if (IterSurface != 0 && std::fabs(std::fmod(static_cast<double>(Iter), static_cast<double>(IterSurface))) < 0.001 &&
+        largest < ConvSurface)
+      surface();
+    setBedShear();
+
+    ++Iter;
+    if (Iter > iterGlobalMax) {
+      sprintflow();
+      endFlow();
+      return;
+    }
+    // Between two iterations other threads may take the model.
+    model.unlock();
+    std::this_thread::yield();
+    model.lock();
+  }
+}
