@@ -284,9 +284,9 @@ TEST_F(ControlTables, RecordsStoreTheirFields) {
   EXPECT_EQ(OutBlock[1].type, 3);
   EXPECT_EQ(OutBlock[1].k2, 6);
 
-  readRecord('G', 14, "6 11 7 6");
+  readRecord('G', 14, "6 10 6 5");  // the last inner cell
   EXPECT_EQ(DebugDump[1].equation, 6);
-  EXPECT_EQ(DebugDump[1].k, 6);
+  EXPECT_EQ(DebugDump[1].k, 5);
 
   readRecord('W', 4, "3 -1 5 1 10 1 6");
   EXPECT_EQ(MWall[1].dir, 3);
