@@ -15,17 +15,6 @@
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0, end;
-  while ((end = text.find("\r\n", start)) != std::string::npos) {
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
-  return lines;
-}
-
 class ResultFile : public GeometryTest {
  protected:
   // A 4 x 4 x 4 grid of 1 m by 1 m cells, 2 m deep: node (i, j) at (i-1, j-1).

@@ -128,6 +128,21 @@ TEST_F(ReadResult, RecordKindsAndTheRecordsThatAreSkipped) {
   EXPECT_EQ(FlagInitialized, 1);
 }
 
+TEST_F(ReadResult, TheScanEndsAfterItsCharacterBound) {
+  // 20 (x y z + x y) = 2000 characters examined by the scan; a record's own
+  // numbers do not count.
+  const std::string record = "A 2 2 2 1.25 2 3 4 5 6\n";
+  for (int blanks : {1999, 2000}) {
+    SCOPED_TRACE(blanks);
+    xvel[2][2][2] = 0.0;
+    xvel[3][2][2] = 0.0;
+    writeFile("result", "A 3 2 2 1.25 2 3 4 5 6\n" + std::string(blanks - 2, ' ') + record);
+    readres();
+    EXPECT_EQ(xvel[3][2][2], 1.25);
+    EXPECT_EQ(xvel[2][2][2], blanks < 2000 ? 1.25 : 0.0);
+  }
+}
+
 TEST_F(ReadResult, AFileOfOtherGridSizesOrNoFileEndsTheProgram) {
   struct Row {
     const char* name;

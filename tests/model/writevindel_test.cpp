@@ -20,16 +20,6 @@ std::string crlf(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0, end;
-  while ((end = text.find("\r\n", start)) != std::string::npos) {
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 class Exports : public GeometryTest {
  protected:
   // Nodes (i, j) at (2 (i-1), j-1) for i, j 1..n (the nodes n+1 stay at 0),
@@ -331,6 +321,16 @@ TEST_F(Exports, ValuesWithoutAReferenceAreWrittenAsZero) {
   EXPECT_NE(log.find("Warning: 9 undefined values written as 0 in XCYC.LAS\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("undefined values written as 0 in surfmap.dat\r\n"), std::string::npos);
   EXPECT_NE(log.find("Warning: 9 undefined values written as 0 in surfcro.dat\r\n"), std::string::npos);
+}
+
+TEST_F(Exports, AShownSectionOutsideTheGridGivesAnEmptyCrossSection) {
+  grid();
+  fields();
+  xnode = xnumber + 2;
+  writevindel();
+  EXPECT_EQ(readFile("surfcro.dat"), "");
+  EXPECT_NE(readFile("boogie").find("Warning: section 6 outside the grid, surfcro.dat has no lines\r\n"),
+            std::string::npos);
 }
 
 TEST_F(Exports, AFileThatCannotBeWrittenEndsTheProgramAndKeepsTheEarlierOne) {
