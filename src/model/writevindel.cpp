@@ -176,7 +176,7 @@ void writePressure() {
   f.finish();
 }
 
-// A closed blanking polygon through the nodes of `count` vertices.
+// Vertices of a blanking polygon: grid nodes, one "x y" line each.
 struct Polygon {
   ExportFile& f;
   void vertex(int i, int j) { f.out.printf("%lf %lf\n", xval[i][j], yval[i][j]); }
