@@ -40,5 +40,13 @@ void checkSampleSums(TextFile& log);
 // Checks every G 7 record; sets IONo to -10 when any rule failed.
 void checkIO();
 
+// Inclusive range test of a value read from control. Limits derived from the
+// grid sizes may be given in 64 bits (size + 4 must not overflow: the sizes
+// come from the file).
+template <typename T, typename Lo, typename Hi>
+bool within(T value, Lo lo, Hi hi) {
+  return value >= lo && value <= hi;
+}
+
 // Ends the program with a data set's message: logs it, closes the log, exits.
 [[noreturn]] void inputError(TextFile& log, const char* message, int code = 1);

@@ -20,29 +20,11 @@ namespace {
 
 constexpr double kNoLimit = HUGE_VAL;
 
-// Inclusive range test. Limits derived from the grid sizes are given in 64
-// bits (size + 4 must not overflow: the sizes come from the file).
-template <typename T, typename Lo, typename Hi>
-bool within(T value, Lo lo, Hi hi) {
-  return value >= lo && value <= hi;
-}
-
 [[noreturn]] void errorFor(TextFile& log, int letter, int number) {
   inputError(log, cformat("Error for %c %d in control", letter, number).c_str());
 }
 [[noreturn]] void inputErrorFor(TextFile& log, int letter, int number) {
   inputError(log, cformat("Input error for %c %d in control", letter, number).c_str());
-}
-
-bool readReals(CharSource& in, double* values, int count) {
-  for (int n = 0; n < count; ++n)
-    if (!in.readReal(values[n])) return false;
-  return true;
-}
-bool readInts(CharSource& in, int* values, int count) {
-  for (int n = 0; n < count; ++n)
-    if (!in.readInt(values[n])) return false;
-  return true;
 }
 
 // Reads `count` values, each checked against lo..hi as soon as it is read;
@@ -152,7 +134,7 @@ void readF(CharSource& in, int number, TextFile& log) {
     }
     case 6: {
       double v[3];
-      if (!readReals(in, v, 3)) return;
+      if (!in.readReals(v, 3)) return;
       ConcFormCoeff = v[0];
       ConcFormTstar = v[1];
       ConcFormDstar = v[2];
@@ -174,7 +156,7 @@ void readF(CharSource& in, int number, TextFile& log) {
     }
     case 11: {
       double v[2];  // density, shieldscoeff
-      if (!readReals(in, v, 2)) return;
+      if (!in.readReals(v, 2)) return;
       if (!within(v[1], 0.02, 0.1) || !within(v[0], 1.0, 10.0)) reject();
       density = v[0];
       shieldscoeff = v[1];
@@ -182,7 +164,7 @@ void readF(CharSource& in, int number, TextFile& log) {
     }
     case 22: {
       double v[2];  // MinPorosity, RelaxPorosity
-      if (!readReals(in, v, 2)) return;
+      if (!in.readReals(v, 2)) return;
       if (!within(v[0], 0.001, 1.0) || !within(v[1], -1.0, 10.0)) reject();
       MinPorosity = v[0];
       RelaxPorosity = v[1];
@@ -190,7 +172,7 @@ void readF(CharSource& in, int number, TextFile& log) {
     }
     case 23: {
       double v[2];  // FillPart, FillCriteria
-      if (!readReals(in, v, 2)) return;
+      if (!in.readReals(v, 2)) return;
       if (!within(v[0], 0.0, 1.0) || !within(v[1], 0.0, kNoLimit)) reject();
       FillPart = v[0];
       FillCriteria = v[1];
@@ -199,7 +181,7 @@ void readF(CharSource& in, int number, TextFile& log) {
     case 25: {
       double v[4];  // MinPorosity, RelaxPorosity, RoughPoros1, RoughPoros2
       int diam;
-      if (!readReals(in, v, 4) || !in.readInt(diam)) return;
+      if (!in.readReals(v, 4) || !in.readInt(diam)) return;
       if (!within(v[0], 0.001, 1.0) || !within(v[2], 0.001, 1.0) || !within(v[3], 0.001, 1.0) ||
           !within(diam, 0, 5) || !within(v[1], -1.0, 10.0))
         reject();
@@ -213,7 +195,7 @@ void readF(CharSource& in, int number, TextFile& log) {
     case 28: {
       int v[3];  // ADFlag, ADSmearNo, ADConvNo
       double lim;
-      if (!readInts(in, v, 3) || !in.readReal(lim)) return;
+      if (!in.readInts(v, 3) || !in.readReal(lim)) return;
       if (!within(v[0], 0, 1) || v[1] < 0 || v[2] < 0 || !within(lim, 0.0, 100.0)) reject();
       ADFlag = v[0];
       ADSmearNo = v[1];
@@ -229,7 +211,7 @@ void readF(CharSource& in, int number, TextFile& log) {
     }
     case 31: {
       double v[2];
-      if (!readReals(in, v, 2)) return;
+      if (!in.readReals(v, 2)) return;
       if (!within(v[0], 0.0, 10.0) || !within(v[1], 0.0, 10.0)) reject();
       PorosMult1 = v[0];
       PorosMult2 = v[1];
@@ -245,14 +227,14 @@ void readK(CharSource& in, int number, TextFile& log) {
   switch (number) {
     case 1: {
       int v[2];
-      if (!readInts(in, v, 2)) return;
+      if (!in.readInts(v, 2)) return;
       iterGlobalMax = v[0];
       IterSurface = v[1];
       return;
     }
     case 2: {
       int v[2];
-      if (!readInts(in, v, 2)) return;
+      if (!in.readInts(v, 2)) return;
       if (!within(v[0], 0, 1) || !within(v[1], 0, 1)) reject();
       FlagWall = v[0];
       FlagRoof = v[1];
@@ -286,7 +268,7 @@ void readP(CharSource& in, int number, TextFile& log) {
   switch (number) {
     case 2: {
       double v[5];
-      if (!readReals(in, v, 5)) return;
+      if (!in.readReals(v, 5)) return;
       xscale = v[0];
       yscale = v[1];
       zscale = v[2];
@@ -296,7 +278,7 @@ void readP(CharSource& in, int number, TextFile& log) {
     }
     case 3: {
       int v[4];
-      if (!readInts(in, v, 4)) return;
+      if (!in.readInts(v, 4)) return;
       if (!within(v[0], 1, xnumber + 1LL) || !within(v[1], 1, ynumber + 1LL) ||
           !within(v[2], 1, znumber + 1LL) || !within(v[3], 0, lnumber))
         inputErrorFor(log, 'P', 3);
@@ -341,7 +323,7 @@ void readG(CharSource& in, int number, TextFile& log) {
   switch (number) {
     case 1: {
       int v[4];
-      if (!readInts(in, v, 4)) return;
+      if (!in.readInts(v, 4)) return;
       if (v[0] < 4 || v[1] < 4 || v[2] < 4 || !within(v[3], 0, 10)) reject();
       xnumber = v[0];
       ynumber = v[1];
@@ -351,7 +333,7 @@ void readG(CharSource& in, int number, TextFile& log) {
     }
     case 2: {
       int v[4];  // iblok1, iblok2, jblok1, jblok2
-      if (!readInts(in, v, 4)) return;
+      if (!in.readInts(v, 4)) return;
       if (!(2 <= v[0] && v[0] <= v[1] && v[1] <= xnumber && 2 <= v[2] && v[2] <= v[3] &&
             v[3] <= ynumber))
         reject();
@@ -379,7 +361,7 @@ void readG(CharSource& in, int number, TextFile& log) {
     }
     case 4: {
       int v[3];
-      if (!readInts(in, v, 3)) return;
+      if (!in.readInts(v, 3)) return;
       for (int d = 0; d < 3; ++d)
         if (!within(v[d], 0, size[d] + 4)) reject();
       // G 4 gives a single cell: the second indexes keep what they had.
@@ -389,7 +371,7 @@ void readG(CharSource& in, int number, TextFile& log) {
     }
     case 5: {
       int box[6];  // i, i2, j, j2, k, k2
-      if (!readInts(in, box, 6)) return;
+      if (!in.readInts(box, 6)) return;
       const char* fault = nullptr;
       for (int d = 0; d < 3 && !fault; ++d)
         if (!within(box[2 * d], 0, size[d] + 4)) fault = "Wrong first indexes";
@@ -404,7 +386,7 @@ void readG(CharSource& in, int number, TextFile& log) {
     case 6: {
       int node[3];
       double v[2];
-      if (!readInts(in, node, 3) || !readReals(in, v, 2)) return;
+      if (!in.readInts(node, 3) || !in.readReals(v, 2)) return;
       // The reference node indexes the surface arrays: it must lie in the
       // grid (0 means that none is given).
       for (int d = 0; d < 3; ++d)
@@ -441,7 +423,7 @@ void readW(CharSource& in, int number, TextFile& log) {
   switch (number) {
     case 1: {
       double v[3];  // ManningInit, discharge, level
-      if (!readReals(in, v, 3)) return;
+      if (!in.readReals(v, 3)) return;
       if (!within(v[0], 1.0, 180.0) || !within(v[1], 0.0001, 1e6) || v[2] > 1000.0) reject();
       ManningInit = v[0];
       discharge = v[1];

@@ -28,20 +28,6 @@ constexpr int DumpCapacity = 29;        // G 14, W 4
 constexpr int GridPointCapacity = 199;  // W 6, W 7
 constexpr int Samples = 20;             // bed samples 0..19, sizes 0..19
 
-bool readInts(CharSource& in, int* values, int count) {
-  for (int n = 0; n < count; ++n)
-    if (!in.readInt(values[n])) return false;
-  return true;
-}
-
-bool readReals(CharSource& in, double* values, int count) {
-  for (int n = 0; n < count; ++n)
-    if (!in.readReal(values[n])) return false;
-  return true;
-}
-
-bool within(int value, int low, int high) { return value >= low && value <= high; }
-bool within(double value, double low, double high) { return value >= low && value <= high; }
 
 [[noreturn]] void reject(TextFile& log, const std::string& message, int code = 1) {
   inputError(log, message.c_str(), code);
@@ -63,7 +49,7 @@ void readG7(CharSource& in, TextFile& log) {
   checkRoom(log, IONo, TableCapacity, "G 7");
   int v[8];
   double r[4];
-  if (!readInts(in, v, 8) || !readReals(in, r, 4)) return;
+  if (!in.readInts(v, 8) || !in.readReals(r, 4)) return;
   // The records are checked together after the pass (checkIO).
   IO[++IONo] = IORecord{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], r[0], r[1], r[2], r[3]};
 }
@@ -72,7 +58,7 @@ void readG8(CharSource& in, TextFile& log) {
   if (MInitNo >= TableCapacity) reject(log, "Increase array for G 8 and recompile\n", -2);
   int v[6];
   double r[3];
-  if (!readInts(in, v, 6) || !readReals(in, r, 3)) return;
+  if (!in.readInts(v, 6) || !in.readReals(r, 3)) return;
   // The boxes are clipped to the grid when the start values are set.
   MInit[++MInitNo] = MInitRecord{v[0], v[1], v[2], v[3], v[4], v[5], r[0], r[1], r[2]};
 }
@@ -83,7 +69,7 @@ void readVolSource(CharSource& in, TextFile& log, int number) {
   checkRoom(log, VolSourceNo, TableCapacity, dataSet.c_str());
   int box[6];
   double r[2] = {0.0, 2.0};
-  if (!readInts(in, box, 6) || !readReals(in, r, number == 10 ? 1 : 2)) return;
+  if (!in.readInts(box, 6) || !in.readReals(r, number == 10 ? 1 : 2)) return;
   if (!boxInGrid(box)) reject(log, cformat("Input error for %s in control", dataSet.c_str()));
   VolSource[++VolSourceNo] = VolSourceRecord{box[0], box[1], box[2], box[3], box[4], box[5], r[0], r[1]};
 }
@@ -110,7 +96,7 @@ void readG12(CharSource& in, TextFile& log) {
 void readG13(CharSource& in, TextFile& log) {
   checkRoom(log, OutBlockNo, TableCapacity, "G 13");
   int v[7];
-  if (!readInts(in, v, 7)) return;
+  if (!in.readInts(v, 7)) return;
   if (!within(v[0], 0, 3) || !boxInGrid(v + 1)) reject(log, "Input error for G 13 in control");
   OutBlock[++OutBlockNo] = OutBlockRecord{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
 }
@@ -118,7 +104,7 @@ void readG13(CharSource& in, TextFile& log) {
 void readG14(CharSource& in, TextFile& log) {
   checkRoom(log, DebugDumpNo, DumpCapacity, "G 14");
   int v[4];
-  if (!readInts(in, v, 4)) return;
+  if (!in.readInts(v, 4)) return;
   // The dump shows the equation of an inner cell with its second neighbours,
   // so the cell must lie two cells inside the field arrays.
   if (!within(v[0], 1, 6) || !within(v[1], 2, xnumber) || !within(v[2], 2, ynumber) || !within(v[3], 2, znumber))
@@ -143,7 +129,7 @@ void readW4(CharSource& in, TextFile& log) {
   const int record = MWallNo + 1;
   if (MWallNo >= DumpCapacity) reject(log, cformat("Input error for W 4 in control\nMWallNo = %d, too large\n", record));
   int v[7];
-  if (!readInts(in, v, 7)) return;
+  if (!in.readInts(v, 7)) return;
   const MWallRecord w{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
   const char* head = "Input error for W 4 in control\n";
   if (!within(w.dir, 1, 3)) reject(log, cformat("%sMWall(%d).dir = %d\n", head, record, w.dir));
@@ -161,7 +147,7 @@ void readW6(CharSource& in, TextFile& log) {
   const int record = FastNo + 1;
   if (FastNo >= GridPointCapacity) reject(log, "Error, too many W 6 data sets\n");
   int v[2];
-  if (!readInts(in, v, 2)) return;
+  if (!in.readInts(v, 2)) return;
   if (!within(v[0], 0, xnumber) || !within(v[1], 0, ynumber))
     reject(log, cformat("Input error for W 6 in control\nW 6 data set no %d: node i = %d, j = %d outside the grid\n",
                         record, v[0], v[1]));
@@ -175,12 +161,12 @@ void readW7(CharSource& in, TextFile& log) {
   if (AttractNo >= GridPointCapacity) reject(log, "Error, too many W 7 data sets\n");
   int v[3];  // type, i, j as the file gives them
   double r[2];
-  if (!readInts(in, v, 3)) return;
+  if (!in.readInts(v, 3)) return;
   if (!within(v[1], 0, xnumber) || !within(v[2], 0, ynumber) || !within(v[0], 0, 3))
     reject(log, cformat("Input error for W 7 in control\n"
                         "W 7 data set no %d: type = %d, node i = %d, j = %d out of range\n",
                         record, v[0], v[1], v[2]));
-  if (!readReals(in, r, 2)) return;
+  if (!in.readReals(r, 2)) return;
   AttractNo = record;
   Attract[record] = AttractRecord{v[1], v[2], v[0], r[0], r[1]};
 }
@@ -198,7 +184,7 @@ void readN(CharSource& in, TextFile& log) {
 void readS(CharSource& in, TextFile& log) {
   int k;
   double r[2];
-  if (!in.readInt(k) || !readReals(in, r, 2)) return;
+  if (!in.readInt(k) || !in.readReals(r, 2)) return;
   if (!within(k, 0, lnumber + 1) || k >= Samples || !within(r[0], 0.0, 1e6) || !within(r[1], 0.0, 1e6))
     reject(log, "Input error for S in control");
   gsize[k] = r[0];
@@ -265,7 +251,7 @@ void readTableRecord(CharSource& in, int letter, int number, TextFile& log) {
 
 void readB(CharSource& in, TextFile& log) {
   int v[5];
-  if (!readInts(in, v, 5)) return;
+  if (!in.readInts(v, 5)) return;
   const int n = v[0];
   int i1 = v[1], i2 = v[2], j1 = v[3], j2 = v[4];
   // The given box is checked also for sample 0, which then covers the whole bed.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/fatal.h"
+#include "model/status.h"
 
 namespace {
 
@@ -142,4 +143,13 @@ bool TextFile::close() {
 void TextFile::closeAndExit(int code) {
   close();
   fatal_exit(code);
+}
+
+void outputFileError(const char* message) {
+  statusText(mc_message, "%s", message);
+  Log log;
+  log.printf("%s\n", message);
+  log.close();
+  show();
+  fatal_exit(-3);
 }

@@ -125,6 +125,18 @@ bool CharSource::readReal(double& value) {
   return true;
 }
 
+bool CharSource::readInts(int* values, int count) {
+  for (int n = 0; n < count; ++n)
+    if (!readInt(values[n])) return false;
+  return true;
+}
+
+bool CharSource::readReals(double* values, int count) {
+  for (int n = 0; n < count; ++n)
+    if (!readReal(values[n])) return false;
+  return true;
+}
+
 bool CharSource::readChar(char& value) {
   skipBlanks();
   int c = get();

@@ -34,6 +34,9 @@ class CharSource {
   // Free-format values; false when the value does not convert (target unchanged).
   bool readInt(int& value);
   bool readReal(double& value);
+  // `count` values in a row; false at the first that does not convert.
+  bool readInts(int* values, int count);
+  bool readReals(double* values, int count);
   // The next character that is not a blank or line end.
   bool readChar(char& value);
   void skipBlanks();

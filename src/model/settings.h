@@ -80,3 +80,6 @@ extern int initarray[300];
 // Other settings every read sets.
 extern double vgscale, cgscale, dgscale, kgscale;
 extern int GaussIter, FlagSedimDial, FlagSedimSolver, BedRecIter;
+
+// Largest concentration, written to the export XCYC.LAS; nothing computes it (0.0).
+extern double ConcMax;

@@ -135,3 +135,9 @@ int FlagGridChange, FlagFlowParamChange;
 
 // Bed change bookkeeping.
 int FlagBedChangePending, FlagLoggfilReplayed, FlagBedChangeApplied;
+
+// Points of interpol.
+double xint[1000], yint[1000];
+
+// Written to the exports only.
+double ConcMax;

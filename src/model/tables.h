@@ -68,3 +68,7 @@ extern int AttractNo;
 extern int iFast[200], jFast[200];
 extern int FastNo;
 extern BioCurve Bio[5];
+
+// Plan points (m) of `interpol` at which sprintflow writes vertical profiles,
+// point p at index p from 0.
+extern double xint[1000], yint[1000];

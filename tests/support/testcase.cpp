@@ -50,3 +50,14 @@ bool CaseFolderTest::fileExists(const std::string& name) const { return fs::exis
 std::string examplePath(const std::string& relative) {
   return std::string(KVORA_EXAMPLES_DIR) + "/" + relative;
 }
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0, end;
+  while ((end = text.find("\r\n", start)) != std::string::npos) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}

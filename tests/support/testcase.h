@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,3 +25,6 @@ void resetModelState();
 
 // The path of a file under examples/.
 std::string examplePath(const std::string& relative);
+
+// The lines of a text written with CR LF line ends (without their ends).
+std::vector<std::string> linesOf(const std::string& text);
