@@ -4,8 +4,13 @@
 #include <cmath>
 
 #include "flow/flowphysics.h"
+#include <filesystem>
+
+#include "flow/turbulence.h"
 #include "flow/wall.h"
+#include "model/files.h"
 #include "model/sediment.h"
+#include "model/status.h"
 
 namespace {
 
@@ -338,6 +343,35 @@ TEST_F(WallLawTest, FatalErrors) {
     // The arrays are released before the exit on an unsupported model only.
     EXPECT_EQ(contains(log, "End of kyfree - arrays\n"), c.code == 256 - 3) << log;
   }
+}
+
+// A log that cannot be opened is reported, and the terms are computed all the same.
+TEST_F(WallLawTest, TermsComputedWhenTheLogCannotBeOpened) {
+  bedCellGrid(0.05);
+  std::filesystem::remove(casePath("boogie"));
+  std::filesystem::create_directory(casePath("boogie"));
+  TurbulenceModel = 0;
+  XksWall = 0.02;
+  Xks[2][2] = 0.01;
+  fillField(kinen, 0.01);
+  fillField(epsilon, 0.001);
+  fillField(gama, 1.0);
+  fillField(xvel, 1.0);
+  for (int variant : {0, 1}) {
+    SCOPED_TRACE(variantName(variant));
+    FlagWallAll = variant;
+    mc_message[0] = 0;
+    clearEquation();
+    runWallLaw(1);
+    EXPECT_GT(wap[2][2][2], 0.0);
+    EXPECT_STREQ(mc_message, "cannot open file 'boogie' ");
+  }
+  mc_message[0] = 0;
+  clearEquation();
+  Equation = 5;
+  turbulence();
+  EXPECT_GT(wap[3][3][3], 0.0);
+  EXPECT_STREQ(mc_message, "cannot open file 'boogie' ");
 }
 
 }  // namespace
