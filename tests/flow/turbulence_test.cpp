@@ -1,0 +1,289 @@
+// Production and dissipation of k and epsilon: the strain production of
+// linear velocity fields on box and skewed grids, the hand values of a simple
+// shear flow for both models, the sinks, the RNG coefficient, and the cells
+// at a side-block joint.
+#include <cmath>
+#include <functional>
+
+#include "flow/MultiBlockInit.h"
+#include "flow/flowphysics.h"
+#include "flow/smetric.h"
+#include "flow/turbulence.h"
+
+namespace {
+
+using TurbulenceTest = FlowPhysicsTest;
+
+using Field = std::function<double(double x, double y, double z)>;
+
+struct Velocity {
+  Field u, v, w;
+};
+
+// Sets u, v, w of every inner cell to the field at the cell's centre.
+void setVelocity(const Velocity& vel) {
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ynumber; ++j)
+      for (int k = 2; k <= znumber; ++k) {
+        const double x = 0.25 * (xval[i][j] + xval[i - 1][j] + xval[i][j - 1] + xval[i - 1][j - 1]);
+        const double y = 0.25 * (yval[i][j] + yval[i - 1][j] + yval[i][j - 1] + yval[i - 1][j - 1]);
+        const double z = 0.125 * (zval[i][j][k] + zval[i - 1][j][k] + zval[i][j - 1][k] + zval[i - 1][j - 1][k] +
+                                  zval[i][j][k - 1] + zval[i - 1][j][k - 1] + zval[i][j - 1][k - 1] +
+                                  zval[i - 1][j - 1][k - 1]);
+        xvel[i][j][k] = vel.u(x, y, z);
+        yvel[i][j][k] = vel.v(x, y, z);
+        zvel[i][j][k] = vel.w(x, y, z);
+      }
+}
+
+const std::vector<double> Stretched = {0, 10, 25, 45, 70, 100};
+
+// A plan grid either rectangular (2 m by 1 m cells) or skewed and rotated
+// (parallelogram cells of plan area 1.68 m2), depth 3 m on stretched levels.
+double planGrid(bool skewed) {
+  makeGrid(6, 5, int(Stretched.size()));
+  for (int k = 1; k <= znumber; ++k) zdistrib[k] = Stretched[k - 1];
+  fillNodes(1, xnumber, [&](int i, int j, double& x, double& y, double& bed, double& top) {
+    x = skewed ? 1.5 * (i - 1) + 0.4 * (j - 1) : 2.0 * (i - 1);
+    y = skewed ? 0.3 * (i - 1) + 1.2 * (j - 1) : 1.0 * (j - 1);
+    bed = 0;
+    top = 3.0;
+  });
+  metric();
+  return skewed ? 1.68 : 2.0;
+}
+
+double cellHeight(int k) { return 3.0 * (Stretched[k - 1] - Stretched[k - 2]) / 100.0; }
+
+TEST_F(TurbulenceTest, ProductionOfLinearVelocityFields) {
+  const double G = 0.8, omega = 0.3, a = 0.25;
+  struct Case {
+    const char* name;
+    Velocity vel;
+    double strain;  // 2 (ux^2 + vy^2 + wz^2) + (uy + vx)^2 + (uz + wx)^2 + (vz + wy)^2
+  } cases[] = {
+      {"uniform", {[](double, double, double) { return 1.0; }, [](double, double, double) { return 0.5; },
+                   [](double, double, double) { return 0.1; }},
+       0.0},
+      {"solid-body rotation",
+       {[&](double, double y, double) { return -omega * y; }, [&](double x, double, double) { return omega * x; },
+        [](double, double, double) { return 0.0; }},
+       0.0},
+      {"shear u = G z",
+       {[&](double, double, double z) { return G * z; }, [](double, double, double) { return 0.0; },
+        [](double, double, double) { return 0.0; }},
+       G * G},
+      {"strain u = a x, v = -a y",
+       {[&](double x, double, double) { return a * x; }, [&](double, double y, double) { return -a * y; },
+        [](double, double, double) { return 0.0; }},
+       4 * a * a},
+  };
+  TurbulenceModel = 0;
+  Equation = 5;
+  for (bool skewed : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (skewed ? ", skewed plan" : ", box plan"));
+      resetModelState();
+      const double plan = planGrid(skewed);
+      fillField(gama, 2.5);
+      fillField(kinen, 0.01);
+      fillField(epsilon, 0.001);
+      setVelocity(c.vel);
+      turbulence();
+      // Cells whose neighbours are all inner cells.
+      for (int i = 3; i < xnumber; ++i)
+        for (int j = 3; j < ynumber; ++j)
+          for (int k = 3; k < znumber; ++k) {
+            const double volume = plan * cellHeight(k);
+            EXPECT_NEAR(source[i][j][k], 2.5 * volume * c.strain, 1e-12 * volume) << i << "," << j << "," << k;
+          }
+    }
+}
+
+// Simple shear du/dz = G with the effective viscosity that GammaCalc gives each
+// model for the k equation: the production per unit mass is (nu + nu_t) G^2,
+// with nu_t = Cmu k^2 / epsilon.
+TEST_F(TurbulenceTest, ShearProductionIsEddyViscosityTimesSquaredShear) {
+  const double G = 0.5, k = 0.01, eps = 0.001;
+  struct Model {
+    int model;
+    double cmu, gama, tolerance;
+  } models[] = {
+      {0, 0.09, 0.001 + 90.0 * k * k / eps, 1e-12},
+      {1, 0.085, (0.001 + 85.0 * k * k / eps) * 1.39, 1e-3},  // 0.719 * 1.39 = 0.9994
+  };
+  for (const Model& m : models) {
+    SCOPED_TRACE(m.model);
+    resetModelState();
+    boxGrid(5, 4, {0, 20, 40, 60, 80, 100}, 1.0, 1.0, 1.0);
+    TurbulenceModel = m.model;
+    Equation = 5;
+    fillField(gama, m.gama);
+    fillField(kinen, k);
+    fillField(epsilon, eps);
+    setVelocity({[&](double, double, double z) { return G * z; }, [](double, double, double) { return 0.0; },
+                 [](double, double, double) { return 0.0; }});
+    turbulence();
+    const double volume = 1.0 * 1.0 * 0.2;
+    const double expected = (0.001 / 1000.0 + m.cmu * k * k / eps) * G * G;
+    for (int kk = 3; kk < znumber; ++kk) EXPECT_NEAR(source[3][3][kk] / (1000.0 * volume), expected, m.tolerance * expected);
+  }
+}
+
+TEST_F(TurbulenceTest, SinksOfKAndEpsilon) {
+  const double G = 0.5, k = 0.02, eps = 0.004;
+  boxGrid(5, 4, {0, 20, 40, 60, 80, 100}, 2.0, 1.0, 1.0);
+  fillField(kinen, k);
+  fillField(epsilon, eps);
+  setVelocity({[&](double, double, double z) { return G * z; }, [](double, double, double) { return 0.0; },
+               [](double, double, double) { return 0.0; }});
+  const double volume = 2.0 * 1.0 * 0.2;
+  const double nut = 0.09 * k * k / eps;
+  TurbulenceModel = 0;
+
+  Equation = 5;
+  fillField(gama, 0.001 + 90.0 * k * k / eps);
+  turbulence();
+  EXPECT_NEAR(wap[3][3][3] * k, 1000.0 * volume * eps, 1e-12);
+
+  // epsilon: C2 rho eps^2 / k V as the sink and C1 eps / k times the
+  // production as the source; gama carries 1 / 1.3 for this equation.
+  Equation = 6;
+  fillField(gama, (0.001 + 90.0 * k * k / eps) * 0.7692);
+  turbulence();
+  EXPECT_NEAR(wap[3][3][3] * eps, 1920.0 * volume * eps * eps / k, 1e-12);
+  const double production = 1000.0 * (1e-6 + nut) * G * G * volume;
+  EXPECT_NEAR(source[3][3][3], 1.44 * eps / k * production, 1e-4 * source[3][3][3]);
+}
+
+TEST_F(TurbulenceTest, RngCoefficientOfTheEpsilonSink) {
+  EXPECT_DOUBLE_EQ(rngC2Star(0.0), 1.68);
+  EXPECT_NEAR(rngC2Star(4.38), 1.68, 1e-15);
+  EXPECT_NEAR(rngC2Star(2.0), 2.017133, 1e-6);
+  EXPECT_LT(rngC2Star(10.0), 0.0);
+  EXPECT_TRUE(std::isfinite(rngC2Star(1e30)));
+}
+
+// eta = S k / epsilon with S the shear rate: the same flow gives the same C2*
+// whatever the cell size.
+TEST_F(TurbulenceTest, RngEtaIsShearRateTimesTurbulentTimeScale) {
+  const double G = 0.2, k = 0.01, eps = 0.001;  // eta = 2
+  struct Grid {
+    double dx, dy, depth;
+    std::vector<double> levels;
+  } grids[] = {
+      {2.0, 1.0, 1.0, {0, 20, 40, 60, 80, 100}},
+      {0.5, 0.25, 0.5, {0, 5, 10, 15, 20, 25, 30, 35, 40, 50, 60, 70, 80, 90, 100}},
+  };
+  for (const Grid& g : grids) {
+    SCOPED_TRACE(g.dx);
+    resetModelState();
+    boxGrid(6, 5, g.levels, g.dx, g.dy, g.depth);
+    TurbulenceModel = 1;
+    Equation = 6;
+    fillField(gama, (0.001 + 85.0 * k * k / eps) * 1.39);
+    fillField(kinen, k);
+    fillField(epsilon, eps);
+    setVelocity({[&](double, double, double z) { return G * z; }, [](double, double, double) { return 0.0; },
+                 [](double, double, double) { return 0.0; }});
+    turbulence();
+    for (int kk = 3; kk < znumber; ++kk) {
+      const double volume = 2.0 * m_armap[3][3] * m_dist_z[3][3][kk];
+      const double c2 = wap[3][3][kk] * k / (1000.0 * volume * eps);
+      EXPECT_NEAR(c2, 2.017133, 1e-6) << kk;
+      // The production enters with C1 = 1.42 and the RNG factor 0.719.
+      const double production = (0.001 + 85.0 * k * k / eps) * 1.39 * volume * G * G;
+      EXPECT_NEAR(source[3][3][kk], 1.42 * 0.719 * production * eps / k, 1e-9 * source[3][3][kk]);
+    }
+  }
+}
+
+TEST_F(TurbulenceTest, NegativeKGivesFiniteTerms) {
+  for (int model : {0, 1})
+    for (int equation : {5, 6}) {
+      SCOPED_TRACE(testing::Message() << "model " << model << " equation " << equation);
+      resetModelState();
+      boxGrid(4, 4, {0, 25, 50, 75, 100}, 1.0, 1.0, 1.0);
+      TurbulenceModel = model;
+      Equation = equation;
+      fillField(gama, 1.0);
+      fillField(kinen, -1e-6);
+      kinen[3][3][3] = -1e-20;
+      fillField(epsilon, 1e-3);
+      setVelocity({[](double, double, double z) { return z; }, [](double, double, double) { return 0.0; },
+                   [](double, double, double) { return 0.0; }});
+      turbulence();
+      for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j)
+          for (int k = 2; k <= znumber; ++k) {
+            EXPECT_TRUE(std::isfinite(wap[i][j][k])) << i << "," << j << "," << k;
+            EXPECT_TRUE(std::isfinite(source[i][j][k])) << i << "," << j << "," << k;
+            // A negative k is taken as none: the sink stays a sink.
+            EXPECT_GE(wap[i][j][k], 0.0);
+          }
+    }
+}
+
+// A side block joined to either bank: the bank cell and the joined side cell
+// see each other across the joint, so a velocity field linear across the
+// joint gives them the production of any other cell of that field. The last
+// section before the side block takes the production of the section before it.
+TEST_F(TurbulenceTest, JointCellsSeeEachOtherAcrossTheJoint) {
+  const double a = 0.6, c = -0.4;  // u = a y, v = c y
+  for (int s : {3, -3}) {
+    SCOPED_TRACE(s);
+    resetModelState();
+    const TJunction t{8, s};
+    makeGrid(10, 6, 4);  // main sections 1..8, side sections 9..10; 3 cells of 0.5 m
+    fillTJunction(t);
+    metric();
+    MultiBlockInit();
+    smetric();
+    const int i0 = t.nm + 1, ny = ynumber;
+    const double bank = s > 0 ? 0.0 : (ny - 1) * t.dy, out = s > 0 ? -1.0 : 1.0;
+    auto offset = [&](int i) { return t.delta + (i - i0) * t.spacing; };
+    for (int i = 1; i <= xnumber + 1; ++i)
+      for (int j = 0; j <= ny + 1; ++j) {
+        // The y of the cell centres; side cells lie off the bank.
+        const double y = i <= t.nm   ? (j - 1.5) * t.dy
+                         : i == i0   ? bank + out * 0.5 * t.delta
+                                     : bank + out * 0.5 * (offset(i - 1) + offset(i));
+        for (int k = 0; k <= znumber + 1; ++k) {
+          xvel[i][j][k] = a * y;
+          yvel[i][j][k] = c * y;
+          zvel[i][j][k] = 0.0;
+        }
+      }
+    fillField(gama, 1.5);
+    fillField(kinen, 0.01);
+    fillField(epsilon, 0.001);
+    TurbulenceModel = 0;
+    Equation = 5;
+    turbulence();
+    const double h = 0.5, strain = a * a + 2 * c * c;
+    const int bankLine = s > 0 ? 2 : ny;
+    int** table = s > 0 ? Pj1MultiBlock : Pj2MultiBlock;
+    int joined = 0;
+    for (int m = 2; m <= t.nm - 1; ++m) {
+      if (table[m][0] == 0) continue;
+      ++joined;
+      const int sj = table[m][1];
+      for (int k = 2; k <= znumber; ++k) {
+        EXPECT_NEAR(source[m][bankLine][k], 1.5 * t.dx * t.dy * h * strain, 1e-12) << "bank " << m << "," << k;
+        EXPECT_NEAR(source[i0][sj][k], 1.5 * t.dx * t.delta * h * strain, 1e-12) << "side " << sj << "," << k;
+      }
+    }
+    EXPECT_EQ(joined, ny - 1);
+    for (int j = 2; j <= ny; ++j)
+      for (int k = 2; k <= znumber; ++k) EXPECT_EQ(source[t.nm][j][k], source[t.nm - 1][j][k]) << j << "," << k;
+  }
+}
+
+TEST_F(TurbulenceTest, OtherEquationNumberIsAnInternalError) {
+  boxGrid(4, 4, {0, 50, 100}, 1.0, 1.0, 1.0);
+  Equation = 4;
+  EXPECT_EXIT(turbulence(), testing::ExitedWithCode(256 - 5), "");
+  EXPECT_TRUE(contains(logText(), "Error in turbulence calc., Equation = 4\n"));
+}
+
+}  // namespace
