@@ -1,5 +1,9 @@
 // Routines of the water flow solver that are called here and written elsewhere.
 #pragma once
+#include "flow/porbed.h"
+#include "flow/sprintflow.h"
+#include "flow/turbulence.h"
+#include "flow/wall.h"
 void startup();
 void boundary();
 void GammaCalc();
@@ -7,9 +11,4 @@ void waterflow();
 void pressure_correction();
 void SimpleCorrections();
 void pressure_source();
-void turbulence();
-void wallall();
-void wall();
-void extra_source();
-void sprintflow();
 void surface();
