@@ -33,6 +33,8 @@ struct ChannelCase {
   double roof = -1;                 // conduit height above the bed; < 0: free surface
   // Bed level of node (i, j); default the plane of `slope`.
   std::function<double(int i, int j)> bed;
+  // Conduit height of node (i, j); default `roof`.
+  std::function<double(int i, int j)> height;
 
   double x(int i) const { return (i - 1) * length / (nx - 1); }
   double y(int j) const { return (j - 1) * width / (ny - 1); }
@@ -67,7 +69,7 @@ struct ChannelCase {
         if (roof < 0)
           k += cformat("%d %d %.12g %.12g %.12g\n", i, j, bx, by, b);
         else
-          k += cformat("%d %d %.12g %.12g %.12g %.12g\n", i, j, bx, by, b, b + roof);
+          k += cformat("%d %d %.12g %.12g %.12g %.12g\n", i, j, bx, by, b, b + (height ? height(i, j) : roof));
       }
     return k;
   }
