@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "flow/MultiBlockInit.h"
@@ -17,6 +19,7 @@
 #include "model/flowfields.h"
 #include "model/kread.h"
 #include "model/settings.h"
+#include "model/tables.h"
 
 // A straight channel (or conduit) of rectangular section: i downstream along
 // +x, j across along +y, the bed falling by `slope` to 0 at the outlet. The
@@ -102,6 +105,13 @@ class ChannelTest : public GeometryTest {
     smetric();
     startup();
   }
+  // The text of a file of one of the example cases.
+  static std::string exampleFile(const std::string& relative) {
+    std::ifstream in(examplePath(relative), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
   bool logHas(const std::string& text) const { return readFile("boogie").find(text) != std::string::npos; }
 };
 
@@ -117,3 +127,19 @@ inline double faceFluxK(int i, int j, int level, int cell) {
   const double* n = m_vec_z[i][j][level];
   return 1000 * m_ar_z[i][j][level] * (xvel[i][j][cell] * n[0] + yvel[i][j][cell] * n[1] + zvel[i][j][cell] * n[2]);
 }
+
+// Boundary flux (kg/s) of the faces of a record, from the boundary cells.
+inline double recordFlux(const IORecord& r) {
+  double sum = 0;
+  for (int b = r.b1; b <= r.b2; ++b)
+    for (int a = r.a1; a <= r.a2; ++a) switch (r.side) {
+        case 1: sum += faceFluxI(1, 1, a, b); break;
+        case -1: sum += faceFluxI(xnumber, xnumber + 1, a, b); break;
+        case 2: sum += faceFluxJ(a, 1, 1, b); break;
+        case -2: sum += faceFluxJ(a, ynumber, ynumber + 1, b); break;
+        case 3: sum += faceFluxK(a, b, 1, 1); break;
+        case -3: sum += faceFluxK(a, b, znumber, znumber + 1); break;
+      }
+  return sum;
+}
+

@@ -1,7 +1,6 @@
 // Solver set-up: inlet turbulence, walls, roughness, inflow and outflow faces,
 // norms, relaxation and the start values of a fresh start.
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <tuple>
@@ -138,12 +137,8 @@ TEST_F(ChannelTest, WallFlagsOfBedBanksAndBoxes) {
 
 // The bank cells a side block is joined to carry no bank flag.
 TEST_F(ChannelTest, SideBlockJointOpensTheBank) {
-  std::ifstream control(examplePath("tjunction/control"), std::ios::binary), nodes(examplePath("tjunction/koordina"), std::ios::binary);
-  std::stringstream cs, ns;
-  cs << control.rdbuf();
-  ns << nodes.rdbuf();
-  writeFile("control", cs.str());
-  writeFile("koordina", ns.str());
+  writeFile("control", exampleFile("tjunction/control"));
+  writeFile("koordina", exampleFile("tjunction/koordina"));
   ASSERT_TRUE(scanG1());
   kread();
   initial();
@@ -229,21 +224,6 @@ TEST_F(ChannelTest, LaterCallKeepsTheFlowField) {
 }
 
 // --- Inflow and outflow faces ------------------------------------------------
-
-// Boundary flux (kg/s) of the faces of a record, from the boundary cells.
-double recordFlux(const IORecord& r) {
-  double sum = 0;
-  for (int b = r.b1; b <= r.b2; ++b)
-    for (int a = r.a1; a <= r.a2; ++a) switch (r.side) {
-        case 1: sum += faceFluxI(1, 1, a, b); break;
-        case -1: sum += faceFluxI(xnumber, xnumber + 1, a, b); break;
-        case 2: sum += faceFluxJ(a, 1, 1, b); break;
-        case -2: sum += faceFluxJ(a, ynumber, ynumber + 1, b); break;
-        case 3: sum += faceFluxK(a, b, 1, 1); break;
-        case -3: sum += faceFluxK(a, b, znumber, znumber + 1); break;
-      }
-  return sum;
-}
 
 std::string record(int type, int side, int paralell, double Q, const char* direction) {
   // Every face of the side on a grid of 6 x 5 x 5 lines.
@@ -378,15 +358,13 @@ TEST_F(ChannelTest, DirectionAlongTheFaceRefused) {
 // -4000 kg/s (toward the main block) and the carried fluxes the share times
 // the values; an outflow joint carries its share and nothing else.
 TEST_F(ChannelTest, JointRecordsShareTheDischarge) {
-  std::ifstream nodes(examplePath("tjunction/koordina"), std::ios::binary);
-  std::stringstream ns;
-  ns << nodes.rdbuf();
+  const std::string nodes = exampleFile("tjunction/koordina");
   for (int type : {0, 1}) {
     SCOPED_TRACE(type);
     resetModelState();
     FlagInitialized = 0;
     FlagLoggfilReplayed = 0;
-    writeFile("koordina", ns.str());
+    writeFile("koordina", nodes);
     writeFile("control",
               "G 1 27 6 6 1\nG 3 0 20 40 60 80 100\nW 1 40 12 2.0\nW 2 4 1 11 21 27\nW 3 1 21 8\n" +
                   std::string(type == 0 ? "G 7 0 1 2 6 2 6 0 0 8.0 1 0 0\nG 7 0 11 2 6 2 6 0 0 4.0 1 0 0\n"
