@@ -149,5 +149,6 @@ void boundary() {
     const IORecord& r = IO[n];
     if (r.update == 1 && r.type == 1 && r.side >= -3 && r.side <= 3 && r.side != 0) outflowRecord(r);
   }
-  if (!log.close() && !logged) statusText(mc_message, "cannot open file 'boogie' ");
+  log.close();
+  if (!logged) statusText(mc_message, "cannot open file 'boogie' ");
 }

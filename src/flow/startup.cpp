@@ -574,5 +574,6 @@ void startup() {
     startBoxes();
     startPressure();
   }
-  if (!log.close() && !logged) statusText(mc_message, "cannot open file 'boogie' ");
+  log.close();
+  if (!logged) statusText(mc_message, "cannot open file 'boogie' ");
 }

@@ -88,9 +88,8 @@ class ChannelTest : public GeometryTest {
     writeFile("control", c.control());
     writeFile("koordina", c.koordina());
   }
-  // kread and the initial flow field.
-  void readAndInitialise(const ChannelCase& c) {
-    writeCase(c);
+  // kread and the initial flow field of the case files in the folder.
+  void initialiseWrittenCase() {
     ASSERT_TRUE(scanG1());
     kread();
     if (FlagRoof == 0)
@@ -99,11 +98,23 @@ class ChannelTest : public GeometryTest {
       initial();
   }
   // The whole preparation of the driver.
-  void prepare(const ChannelCase& c) {
-    readAndInitialise(c);
+  void prepareWrittenCase() {
+    initialiseWrittenCase();
     MultiBlockInit();
     smetric();
     startup();
+  }
+  void readAndInitialise(const ChannelCase& c) {
+    writeCase(c);
+    initialiseWrittenCase();
+  }
+  void prepare(const ChannelCase& c) {
+    writeCase(c);
+    prepareWrittenCase();
+  }
+  void writeExample(const std::string& name) {
+    writeFile("control", exampleFile(name + "/control"));
+    writeFile("koordina", exampleFile(name + "/koordina"));
   }
   // The text of a file of one of the example cases.
   static std::string exampleFile(const std::string& relative) {

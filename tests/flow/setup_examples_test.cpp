@@ -8,17 +8,8 @@ namespace {
 class SetupExampleTest : public ChannelTest {
  protected:
   void prepareExample(const std::string& name) {
-    writeFile("control", exampleFile(name + "/control"));
-    writeFile("koordina", exampleFile(name + "/koordina"));
-    ASSERT_TRUE(scanG1());
-    kread();
-    if (FlagRoof == 0)
-      initial_tunnel();
-    else
-      initial();
-    MultiBlockInit();
-    smetric();
-    startup();
+    writeExample(name);
+    prepareWrittenCase();
   }
 };
 

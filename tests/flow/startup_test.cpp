@@ -137,14 +137,8 @@ TEST_F(ChannelTest, WallFlagsOfBedBanksAndBoxes) {
 
 // The bank cells a side block is joined to carry no bank flag.
 TEST_F(ChannelTest, SideBlockJointOpensTheBank) {
-  writeFile("control", exampleFile("tjunction/control"));
-  writeFile("koordina", exampleFile("tjunction/koordina"));
-  ASSERT_TRUE(scanG1());
-  kread();
-  initial();
-  MultiBlockInit();
-  smetric();
-  startup();
+  writeExample("tjunction");
+  prepareWrittenCase();
   for (int i = 2; i <= 21; ++i)
     for (int k = 2; k <= znumber; ++k) EXPECT_EQ(WallJ[i][2][k], i >= 8 && i <= 12 ? 0 : 1) << i;
   // A single side block starts at a tenth of the inlet velocity.
@@ -370,12 +364,7 @@ TEST_F(ChannelTest, JointRecordsShareTheDischarge) {
                   std::string(type == 0 ? "G 7 0 1 2 6 2 6 0 0 8.0 1 0 0\nG 7 0 11 2 6 2 6 0 0 4.0 1 0 0\n"
                                         : "G 7 0 1 2 6 2 6 0 0 16.0 1 0 0\nG 7 1 11 2 6 2 6 0 0 4.0 1 0 0\n") +
                   (type == 0 ? "G 7 1 -1 2 6 2 6 0 0 12.0 1 0 0\n" : "G 7 1 -1 2 6 2 6 0 0 12.0 1 0 0\n"));
-    ASSERT_TRUE(scanG1());
-    kread();
-    initial();
-    MultiBlockInit();
-    smetric();
-    startup();
+    prepareWrittenCase();
     double mass = 0;
     for (int j = 2; j <= 6; ++j)
       for (int k = 2; k <= 6; ++k) {
