@@ -1,0 +1,14 @@
+// Set-up of the water flow solver.
+#pragma once
+
+// Prepares the solver for the current grid and case: blocked cells (OBlok),
+// wall flags, bed roughness (Xks, with `bedrough` on every call), the inflow
+// and outflow faces of G 7 with the side-block joint values (MBFlow), the
+// residual norms and the relaxation factors. On a fresh start
+// (FlagInitialized 0) it also sets the start values: the inlet k and epsilon
+// profile copied to every section, the boundary layers of cells, the side
+// block's start velocities, the `innflow` velocities, the G 8 boxes and the
+// start pressure. Unbalanced or zero G 7 discharges end the program with 1,
+// a G 7 face outside the grid with -1, residual norms that cannot be set
+// with -2.
+void startup();
