@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "flow/MultiBlockInit.h"
 #include "flow/metric.h"
 #include "flow/smetric.h"
@@ -14,6 +16,7 @@
 #include "model/files.h"
 #include "model/flowfields.h"
 #include "model/settings.h"
+#include "model/status.h"
 
 namespace {
 
@@ -303,6 +306,17 @@ TEST_F(SurfaceTest, NodeWithoutAnyCellLeavesTheSurface) {
   EXPECT_FALSE(move());
   EXPECT_TRUE(levels() == before);
   EXPECT_NE(log().find("Error in pressure calculation\r\ni=1, j=1\r\n"), std::string::npos);
+}
+
+TEST_F(SurfaceTest, MovesAlsoWhenTheLogCannotBeOpened) {
+  channel();
+  setPressure([](int, int, int) { return 0.0; });
+  addExcessAroundNode33(1000);
+  std::remove((folder + "/boogie").c_str());
+  ASSERT_EQ(::mkdir((folder + "/boogie").c_str(), 0700), 0);  // a folder in the log's place
+  ASSERT_TRUE(move());
+  EXPECT_NEAR(zval[3][3][znumber], 1.101937, 1e-12);
+  EXPECT_STREQ(mc_message, "cannot open file 'boogie' ");
 }
 
 TEST_F(SurfaceTest, ClosedConduitRoofStays) {
