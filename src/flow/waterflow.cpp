@@ -269,6 +269,7 @@ void zeroWallFluxes() {
     for (int j = 2; j <= ny; ++j) {
       const int *wi = WallI[i][j], *wj = WallJ[i][j], *wk = WallK[i][j];
       for (int k = 2; k <= nz; ++k) {
+        if ((wi[k] | wj[k] | wk[k]) == 0) continue;  // most cells have no wall
         if (wi[k] == 1) flow1[i - 1][j][k] = 0;
         if (wi[k] == -1) flow1[i][j][k] = 0;
         if (wj[k] == 1) flow2[i][j - 1][k] = 0;

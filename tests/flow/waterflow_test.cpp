@@ -92,6 +92,48 @@ TEST_F(Waterflow, UniformFlowWithALinearPressureIsAFixedPoint) {
     }
 }
 
+// The face velocity is interpolated with the half widths of the two cells:
+// a velocity linear in space reaches each face of a grid of uneven cells
+// with the value at the face.
+TEST_F(Waterflow, VelocityIsInterpolatedToTheFaceByDistance) {
+  makeFlowGrid(8, 7, 6);
+  const double levels[] = {0, 0, 10, 35, 55, 80, 100};
+  for (int k = 1; k <= znumber; ++k) zdistrib[k] = levels[k];
+  auto xs = [](int i) { return 0.8 * (i - 1) + 0.09 * (i - 1) * (i - 1); };
+  auto ys = [](int j) { return 0.6 * (j - 1) + 0.12 * (j - 1) * (j - 1); };
+  fillNodes(1, xnumber, [&](int i, int j, double& x, double& y, double& bed, double& top) {
+    x = xs(i), y = ys(j), bed = 0, top = 2.0;
+  });
+  prepareGeometry();
+  fillFlow(0, 0);
+  RelaxRhieChow = 1.0;
+  setPressure([](int, int, int) { return 12.0; });
+  auto u = [](double x) { return 0.5 + 0.2 * x; };
+  auto v = [](double y) { return -0.1 + 0.3 * y; };
+  auto w = [](double z) { return 0.05 - 0.02 * z; };
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ynumber; ++j)
+      for (int k = 2; k <= znumber; ++k) {
+        double x, y, z;
+        cellCentre(i, j, k, x, y, z);
+        xvel[i][j][k] = u(x), yvel[i][j][k] = v(y), zvel[i][j][k] = w(z);
+      }
+  waterflow();
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ynumber; ++j)
+      for (int k = 2; k <= znumber; ++k) {
+        if (i < xnumber) {
+          EXPECT_NEAR(flow1[i][j][k], 1000.0 * m_ar_x[i][j][k] * u(xs(i)), 1e-9);
+        }
+        if (j < ynumber) {
+          EXPECT_NEAR(flow2[i][j][k], 1000.0 * m_ar_y[i][j][k] * v(ys(j)), 1e-9);
+        }
+        if (k < znumber) {
+          EXPECT_NEAR(flow3[i][j][k], 1000.0 * m_ar_z[i][j][k] * w(zval[i][j][k]), 1e-9);
+        }
+      }
+}
+
 // A checkerboard pressure has no cell differences in the central form, so
 // the whole face difference is damped: flux from high to low pressure. On a
 // uniform grid the one-sided rows (first and last face of a direction) see
