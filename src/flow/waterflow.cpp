@@ -57,17 +57,20 @@ struct FaceRow {
 };
 
 // The row's pointers and settings are copied into locals, so that the
-// stores of the fluxes cannot be taken to change them.
+// stores of the fluxes cannot be taken to change them; the flux row is no
+// input of its own computation.
 template <bool Level>
 void faceRow(const FaceRow& r, int lo, int hi, double damping) {
-  const double *uP = r.uP, *uQ = r.uQ, *vP = r.vP, *vQ = r.vQ, *wP = r.wP, *wQ = r.wQ;
-  const double *cP = r.cP, *cQ = r.cQ, *pBr = r.pB, *pPr = r.pP, *pQr = r.pQ, *pFr = r.pF;
-  const double *dP = r.dP, *dQ = r.dQ, *area = r.area, *normal3 = r.normal3;
+  const double* __restrict uP = r.uP, * __restrict uQ = r.uQ, * __restrict vP = r.vP, * __restrict vQ = r.vQ;
+  const double* __restrict wP = r.wP, * __restrict wQ = r.wQ, * __restrict cP = r.cP, * __restrict cQ = r.cQ;
+  const double* __restrict pBr = r.pB, * __restrict pPr = r.pP, * __restrict pQr = r.pQ, * __restrict pFr = r.pF;
+  const double* __restrict dP = r.dP, * __restrict dQ = r.dQ, * __restrict area = r.area;
+  const double* __restrict normal3 = r.normal3;
   const double nx = r.nx, ny = r.ny;
-  const int *wallP = r.wallP, *wallQ = r.wallQ;
+  const int* __restrict wallP = r.wallP, * __restrict wallQ = r.wallQ;
   const bool forwardAll = r.forwardAll, backwardAll = r.backwardAll;
   const int forwardAt = r.forwardAt, backwardAt = r.backwardAt;
-  double* flux = r.flux;
+  double* __restrict flux = r.flux;
   for (int t = lo; t <= hi; ++t) {
     const double pB = pBr[t], pP = pPr[t], pQ = pQr[t], pF = pFr[t];
     double gP, gQ;

@@ -139,9 +139,21 @@ TEST_F(Waterflow, VelocityIsInterpolatedToTheFaceByDistance) {
 // uniform grid the one-sided rows (first and last face of a direction) see
 // the checkerboard as a gradient of twice the face difference and damp nothing.
 TEST_F(Waterflow, CheckerboardPressureDrivesFluxFromHighToLow) {
-  for (double factor : {1.0, -0.5}) {
-    SCOPED_TRACE(factor);
+  // With a negative factor c is invFlow; until that array exists, invAP.
+  struct Case {
+    double factor;
+    bool invFlowExists;
+  };
+  for (const Case& t : {Case{1.0, true}, Case{-0.5, true}, Case{-0.5, false}}) {
+    const double factor = t.factor;
+    SCOPED_TRACE(std::to_string(factor) + (t.invFlowExists ? "" : ", no invFlow"));
     makeFlowGrid(8, 7, 6);
+    if (!t.invFlowExists) {
+      releaseArrays();
+      RelaxRhieChow = 1.0;
+      makeGrid(8, 7, 6);
+      ASSERT_EQ(invFlow, nullptr);
+    }
     fillBox(1.0, 0.8, 2.0);
     prepareGeometry();
     fillFlow(0, 0);
@@ -149,12 +161,15 @@ TEST_F(Waterflow, CheckerboardPressureDrivesFluxFromHighToLow) {
     // c differs between invAP and invFlow, so the test sees which is used.
     for (int i = 0; i <= xnumber + 1; ++i)
       for (int j = 0; j <= ynumber + 1; ++j)
-        for (int k = 0; k <= znumber + 1; ++k) invAP[i][j][k] = 2e-3, invFlow[i][j][k] = 5e-3;
+        for (int k = 0; k <= znumber + 1; ++k) {
+          invAP[i][j][k] = 2e-3;
+          if (invFlow) invFlow[i][j][k] = 5e-3;
+        }
     RelaxRhieChow = factor;
     relaxVelocity = 0.5;
     setPressure([](int i, int j, int k) { return (i + j + k) % 2 ? 40.0 : -40.0; });
     waterflow();
-    const double c = factor < 0 ? 5e-3 : 2e-3, F = std::fabs(factor);
+    const double c = factor < 0 && t.invFlowExists ? 5e-3 : 2e-3, F = std::fabs(factor);
     // Expected damping of the face difference by the form of the face's row.
     auto share = [](int m, int last) { return m == 2 || m + 1 == last ? 0.0 : 1.0; };
     for (int i = 2; i <= xnumber; ++i)
