@@ -13,7 +13,7 @@
 
 namespace {
 
-class SimpleCorrectionsTest : public FlowTest {
+class SimpleCorrectionsTest : public FluxTest {
  protected:
   // The case's own inflow and outflow do not balance exactly on a curved
   // grid: the outlet velocities of a single block, or the joint outflow of a

@@ -18,7 +18,7 @@
 #include "model/tables.h"
 
 // The settings the routines read start at plain values.
-class FlowTest : public GeometryTest {
+class FluxTest : public GeometryTest {
  protected:
   // A fresh grid with every optional array of the flow solver: invFlow and
   // invAPC exist because RelaxRhieChow < 0 and simple is not 'Y' while the

@@ -7,7 +7,7 @@
 
 namespace {
 
-class PressureCorrection : public FlowTest {};
+class PressureCorrection : public FluxTest {};
 
 // Whether the wall flags of cell c cut its coupling on side d (0 toward
 // i-1, 1 toward i+1, then j-1, j+1, k-1, k+1).

@@ -6,7 +6,7 @@
 
 namespace {
 
-class PressureSource : public FlowTest {};
+class PressureSource : public FluxTest {};
 
 void clearSource() {
   for (int i = 0; i <= xnumber + 1; ++i)

@@ -6,7 +6,7 @@
 
 namespace {
 
-class Waterflow : public FlowTest {};
+class Waterflow : public FluxTest {};
 
 void setUniformVelocity(double u, double v, double w) {
   for (int i = 0; i <= xnumber + 2; ++i)
