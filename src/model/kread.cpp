@@ -157,6 +157,19 @@ void doubleGrid(TextFile& log, long accepted) {
   }
 }
 
+// SIMPLEC divides by the centre coefficient of the u equation less its
+// neighbours, (S + b) / alpha - S: with a velocity relaxation factor alpha of
+// 1 or more that is zero or negative wherever b, the centre terms besides the
+// neighbours, is small. The solver uses K 3's factor when it lies strictly
+// between 0.01 and 2 (else 0.8), so that range is refused from 1 on.
+void checkSimplec(TextFile& log) {
+  const double alpha = relax[1];
+  if (simple == 'Y' || !(alpha > 0.01 && alpha < 2.0) || alpha < 1.0) return;
+  log.printf("Input error for K 3 in control\n");
+  log.printf("SIMPLEC (K 9) needs a relaxation factor below 1 for the velocities, not %f\n", alpha);
+  log.closeAndExit(1);
+}
+
 }  // namespace
 
 bool scanG1() {
@@ -204,6 +217,7 @@ void kread() {
   }
   log.printf("In okyio1: IONo = %d\n", IONo);
   log.printf("TurbulenceModel = %d\n", TurbulenceModel);
+  checkSimplec(log);
   log.close();
 
   if (IONo > 0) checkIO();

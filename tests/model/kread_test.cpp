@@ -71,6 +71,11 @@ TEST_F(Kread, InputErrorsEndTheProgramWithTheirCodes) {
        "needs an odd number of grid lines"},
       {"doubled file too short", std::string(SmallControl) + "F 7 D      \n", boxNodes(2, 4), 255,
        "Necessary coordinates: 12\r\n"},
+      {"SIMPLEC with velocity relaxation 1", std::string(SmallControl) + "K 9 C\nK 3 1.0 1 1 0.2 0.5 0.5\n", nodes,
+       1, "Input error for K 3 in control\r\nSIMPLEC (K 9) needs a relaxation factor below 1 for the velocities, "
+          "not 1.000000\r\n"},
+      {"SIMPLEC with velocity relaxation 1.5", std::string(SmallControl) + "K 3 1.5 1 1 0.2 0.5 0.5\nK 9 N\n", nodes,
+       1, "not 1.500000\r\n"},
   };
   for (const Failure& row : rows) {
     SCOPED_TRACE(row.name);
@@ -80,6 +85,21 @@ TEST_F(Kread, InputErrorsEndTheProgramWithTheirCodes) {
     if (!row.koordina.empty()) writeFile("koordina", row.koordina);
     EXPECT_EXIT(read(), ::testing::ExitedWithCode(row.code), "");
     EXPECT_TRUE(logHas(row.logged)) << readFile("boogie");
+  }
+}
+
+// SIMPLEC runs with a velocity factor below 1, or one the solver replaces by
+// 0.8 (2 or more); SIMPLE takes any factor.
+TEST_F(Kread, SimplecAcceptsTheVelocityRelaxationFactorsThatDoNotDivideByZero) {
+  const char* const cases[] = {"K 9 C\nK 3 0.99 1 1 0.2 0.5 0.5\n", "K 9 C\nK 3 2.0 1 1 0.2 0.5 0.5\n",
+                               "K 9 C\nK 3 0.01 1 1 0.2 0.5 0.5\n", "K 9 Y\nK 3 1.0 1 1 0.2 0.5 0.5\n"};
+  for (const char* extra : cases) {
+    SCOPED_TRACE(extra);
+    resetModelState();
+    writeFile("control", std::string(SmallControl) + extra);
+    writeFile("koordina", boxNodes(5, 4));
+    read();
+    EXPECT_EQ(xnumber, 5);
   }
 }
 

@@ -1,0 +1,69 @@
+// The pressure force in the momentum equations.
+//
+// The force on a cell is minus the sum of p A n over its faces; with the
+// pressure differences D across the cell in each grid direction it is
+// projected as the face vector areas times D. The single-block form takes
+// the mean of both faces of a direction with the two-cell difference
+// (2 D, hence the factor 0.25 on two faces); the multi-block form takes the
+// high-side face with the one-cell difference.
+#include "flow/pressure_source.h"
+
+#include "flow/SimpleCorrections.h"
+#include "model/coefficients.h"
+#include "model/fatal.h"
+#include "model/files.h"
+#include "model/flowfields.h"
+#include "model/grid.h"
+
+namespace {
+
+template <bool MultiBlock>
+void subtractPressureForce(int component) {
+  const int nx = xnumber, ny = ynumber, nz = znumber;
+  for (int i = 2; i <= nx; ++i)
+    for (int j = 2; j <= ny; ++j) {
+      const double *arX = m_ar_x[i][j], *arXlow = m_ar_x[i - 1][j], *arY = m_ar_y[i][j], *arYlow = m_ar_y[i][j - 1];
+      const double* arZ = m_ar_z[i][j];
+      double* const* nZ = m_vec_z[i][j];
+      const double armap = m_armap[i][j];
+      double* s = source[i][j];
+      if (component == 2) {
+        for (int k = 2; k <= nz; ++k) {
+          double di, dj, dk;
+          cellDifferences<MultiBlock>(Pres, i, j, k, di, dj, dk);
+          if (MultiBlock)
+            s[k] -= arZ[k] * nZ[k][2] * dk;
+          else
+            s[k] -= armap * dk;  // 0.5 m_armap times the two-cell difference
+        }
+        continue;
+      }
+      const double nXhigh = m_vec_x[i][j][component], nXlow = m_vec_x[i - 1][j][component];
+      const double nYhigh = m_vec_y[i][j][component], nYlow = m_vec_y[i][j - 1][component];
+      for (int k = 2; k <= nz; ++k) {
+        double di, dj, dk;
+        cellDifferences<MultiBlock>(Pres, i, j, k, di, dj, dk);
+        if (MultiBlock) {
+          s[k] -= arX[k] * nXhigh * di + arY[k] * nYhigh * dj + arZ[k] * nZ[k][component] * dk;
+        } else {
+          // 0.25 times both faces times the two-cell differences 2 D.
+          s[k] -= 0.5 * ((arXlow[k] * nXlow + arX[k] * nXhigh) * di + (arYlow[k] * nYlow + arY[k] * nYhigh) * dj +
+                         (arZ[k - 1] * nZ[k - 1][component] + arZ[k] * nZ[k][component]) * dk);
+        }
+      }
+    }
+}
+
+}  // namespace
+
+void pressure_source() {
+  if (Equation < 1 || Equation > 3) {
+    Log log;
+    log.printf("Error for pressure gradient calculation");
+    log.closeAndExit(-5);
+  }
+  if (MBNo > 0)
+    subtractPressureForce<true>(Equation - 1);
+  else
+    subtractPressureForce<false>(Equation - 1);
+}
