@@ -1,14 +1,10 @@
-// The free-surface update as the outer iteration calls it.
-//
-// The move itself lives in surfaceMove.cpp; this file holds only the step
-// that needs the boundary values and the face fluxes of the solver, so that
-// the move can be used (and tested) on its own.
+// The free-surface update as the outer iteration calls it: the move
+// (surfaceMove.cpp), then the boundary values and face fluxes of the moved
+// grid, then the report.
 #include "flow/surface.h"
 
-// Boundary values of the cells behind the outflow faces and the surface, and
-// the face mass fluxes, both from the current velocities and geometry.
-void boundary();
-void waterflow();
+#include "flow/boundary.h"
+#include "flow/waterflow.h"
 
 void surface() {
   double E = 0;
