@@ -1,0 +1,159 @@
+// The outer iteration on the example cases: convergence, mass balance, the
+// stop rules, the change requests and a restart from `result`.
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "flow/MultiBlockInit.h"
+#include "flow/WaterSolve.h"
+#include "flow/initial.h"
+#include "flow/initial_tunnel.h"
+#include "flow/smetric.h"
+#include "flow/startup.h"
+#include "model/coefficients.h"
+#include "model/flags.h"
+#include "model/flowfields.h"
+#include "model/grid.h"
+#include "model/kread.h"
+#include "model/readres.h"
+#include "model/settings.h"
+#include "model/status.h"
+#include "model/tables.h"
+#include "support/testcase.h"
+
+namespace {
+
+class WaterSolveTest : public CaseFolderTest {
+ protected:
+  void copyExample(const std::string& name) {
+    for (const auto& e : std::filesystem::directory_iterator(examplePath(name)))
+      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);
+  }
+  // Reads and prepares the case in the order of the computation driver.
+  static void prepare() {
+    scanG1();
+    kread();
+    if (FlagRoof == 0)
+      initial_tunnel();
+    else
+      initial();
+    MultiBlockInit();
+    smetric();
+    startup();
+  }
+  static void solve() {
+    gFlagFlow = 1;
+    WaterSolve();
+  }
+  bool logHas(const std::string& text) const { return readFile("boogie").find(text) != std::string::npos; }
+  // Mass flux (kg/s) through the i-face at line i of the main block.
+  static double sectionFlux(int i) {
+    double sum = 0;
+    for (int j = 2; j <= ynumber; ++j)
+      for (int k = 2; k <= znumber; ++k) sum += flow1[i][j][k];
+    return sum;
+  }
+};
+
+TEST_F(WaterSolveTest, ExampleCasesConvergeAndWriteTheirResult) {
+  for (const char* name : {"channel", "slope", "tjunction", "culvert"}) {
+    SCOPED_TRACE(name);
+    resetModelState();
+    std::filesystem::remove(folder + "/result");
+    copyExample(name);
+    prepare();
+    solve();
+    EXPECT_TRUE(logHas("Solution converged\r\n"));
+    EXPECT_LE(Iter, iterGlobalMax);
+    EXPECT_TRUE(fileExists("result"));
+    EXPECT_EQ(gFlagFlow, 0);
+    EXPECT_EQ(f, fPressureCorrection);
+    for (int e = 1; e <= 6; ++e) EXPECT_LT(MaxResidual[e], 0.001);
+  }
+}
+
+TEST_F(WaterSolveTest, StraightChannelCarriesItsDischargeThroughEverySection) {
+  copyExample("channel");
+  prepare();
+  solve();
+  ASSERT_TRUE(logHas("Solution converged\r\n"));
+  // Converged to a normalised residual of 0.001: every section carries Q to 0.02 %.
+  for (int i = 1; i <= xnumber; ++i) EXPECT_NEAR(sectionFlux(i), 1000.0 * discharge, 2e-4 * 1000.0 * discharge) << i;
+  // Faster near the surface than near the bed, and no cross flow.
+  const int j = (ynumber + 2) / 2;
+  for (int k = 3; k <= znumber; ++k) EXPECT_GT(xvel[8][j][k], xvel[8][j][k - 1]) << k;
+  for (int k = 2; k <= znumber; ++k) EXPECT_LT(std::fabs(yvel[8][j][k]), 1e-3 * xvel[8][j][k]);
+}
+
+TEST_F(WaterSolveTest, NoIterationsWriteTheResultAtOnce) {
+  copyExample("channel");
+  prepare();
+  iterGlobalMax = 0;
+  solve();
+  EXPECT_EQ(Iter, 1);
+  EXPECT_EQ(gFlagFlow, 0);
+  EXPECT_EQ(FlagInitialized, 1);
+  EXPECT_EQ(readFile("result").rfind("Results from KVORA - flow, iter = 1\r\n", 0), 0u);
+}
+
+TEST_F(WaterSolveTest, TheIterationLimitWritesTheResultWithTheNextIterationNumber) {
+  copyExample("channel");
+  prepare();
+  iterGlobalMax = 3;
+  solve();
+  EXPECT_EQ(Iter, 4);
+  EXPECT_FALSE(logHas("Solution converged"));
+  EXPECT_TRUE(logHas("Iter: 3, Resid: "));
+  EXPECT_EQ(readFile("result").rfind("Results from KVORA - flow, iter = 4\r\n", 0), 0u);
+  EXPECT_EQ(gFlagFlow, 0);
+  // The last iteration passed its stop tests, so the bed shear follows its k.
+  for (int i = 1; i <= xnumber + 1; ++i)
+    for (int j = 2; j <= ynumber; ++j) EXPECT_DOUBLE_EQ(bedshear[i][j], 300.0 * kinen[i][j][2]);
+}
+
+TEST_F(WaterSolveTest, AValueThatIsNoNumberStopsTheRunAsDivergedWithoutAResult) {
+  copyExample("channel");
+  prepare();
+  FlagInitialized = 1;  // keep the field below as the start field
+  xvel[5][3][3] = std::numeric_limits<double>::quiet_NaN();
+  solve();
+  EXPECT_TRUE(logHas("Solution diverged\r\n"));
+  EXPECT_STREQ(mc_message, "Solution diverged  ");
+  EXPECT_FALSE(fileExists("result"));
+  EXPECT_EQ(Iter, 1);
+  EXPECT_EQ(gFlagFlow, 0);
+}
+
+TEST_F(WaterSolveTest, PendingRequestsAreServedBeforeTheirArraysAreUsed) {
+  copyExample("channel");
+  prepare();
+  ASSERT_EQ(aee, nullptr);
+  sou[1] = 1;  // second-order upwind for the velocities, asked for by the dialog
+  FlagFlowParamChange = 1;
+  FlagGridChange = 1;
+  iterGlobalMax = 2;
+  solve();
+  EXPECT_NE(aee, nullptr);
+  EXPECT_EQ(FlagFlowParamChange, 0);
+  EXPECT_EQ(FlagGridChange, 0);
+  EXPECT_TRUE(logHas("Iter: 2, Resid: "));
+}
+
+TEST_F(WaterSolveTest, ARestartFromTheResultConvergesAtOnce) {
+  copyExample("channel");
+  prepare();
+  solve();
+  ASSERT_TRUE(logHas("Solution converged\r\n"));
+  const int first = Iter;
+  const double u = xvel[6][3][4];
+  resetModelState();
+  prepare();
+  readres();
+  solve();
+  EXPECT_LE(Iter, 3) << "first run took " << first;
+  EXPECT_NEAR(xvel[6][3][4], u, 1e-3 * u);
+}
+
+}  // namespace
