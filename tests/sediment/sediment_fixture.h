@@ -5,6 +5,7 @@
 #include "flow/testgrid.h"
 #include "model/control.h"
 #include "model/flowfields.h"
+#include "model/sediment.h"
 #include "model/settings.h"
 #include "model/tables.h"
 
@@ -14,16 +15,23 @@ class SedimentTest : public GeometryTest {
     GeometryTest::SetUp();
     setControlDefaults();
     resetCaseTables();
+    for (int l = 0; l < 20; ++l) gsize[l] = fallvelo[l] = inflow[l] = 0.0;
     Equation = 0;
   }
 };
 
 // A box grid of nx x ny nodes of 1 m with cells 2..nz over a flat bed at 0
-// and the surface at `depth`, l sizes, geometry by metric, the flow at rest.
+// and the surface at `depth`, l sizes, geometry by metric, the flow at rest,
+// every column and cell active.
 inline void restingBox(int nx, int ny, int nz, int nl, double depth) {
   makeGrid(nx, ny, nz, nl);
   fillBox(1.0, 1.0, depth);
   metric();
+  for (int i = 0; i <= nx + 1; ++i)
+    for (int j = 0; j <= ny + 1; ++j) {
+      kblok[i][j] = 1;
+      for (int k = 0; k <= nz + 1; ++k) OBlok[i][j][k] = 1;
+    }
 }
 
 // Every cell and boundary entry of a [0..x+1][0..y+1][0..z+1] field.
