@@ -93,27 +93,35 @@ struct CoefficientRows {
   const double *aee, *aww, *ass, *ann, *abb, *att;  // null in the six-neighbour form
 };
 
-inline CoefficientRows coefficientRows(int i, int j, bool second) {
+// The rows of an equation whose centre and vertical coefficients are held in
+// the given arrays (the flow's own, or those of one sediment size); the
+// horizontal coefficients and the source are the shared ones.
+inline CoefficientRows coefficientRows(int i, int j, bool second, double*** centre, double*** bottom, double*** top,
+                                       double*** bottom2, double*** top2) {
   CoefficientRows c;
-  c.wap = wap[i][j];
+  c.wap = centre[i][j];
   c.ae = ae[i][j];
   c.aw = aw[i][j];
   c.as = as[i][j];
   c.an = an[i][j];
-  c.wab = wab[i][j];
-  c.wat = wat[i][j];
+  c.wab = bottom[i][j];
+  c.wat = top[i][j];
   c.source = source[i][j];
   if (second) {
     c.aee = aee[i][j];
     c.aww = aww[i][j];
     c.ass = ass[i][j];
     c.ann = ann[i][j];
-    c.abb = abb[i][j];
-    c.att = att[i][j];
+    c.abb = bottom2[i][j];
+    c.att = top2[i][j];
   } else {
     c.aee = c.aww = c.ass = c.ann = c.abb = c.att = nullptr;
   }
   return c;
+}
+
+inline CoefficientRows coefficientRows(int i, int j, bool second) {
+  return coefficientRows(i, j, second, wap, wab, wat, abb, att);
 }
 
 // Sum of the second-neighbour terms of cell k of a column.

@@ -3,54 +3,17 @@
 // Each cell takes the value that satisfies its own equation with the current
 // values of its neighbours, new ones included. The sweep order is part of the
 // result and is kept exactly: forward i, j, k rising, backward all falling.
-// Within a column the terms are summed in a fixed order with the term of the
-// cell just updated (k-1 forward, k+1 backward) added last, so that the
-// independent part of each update overlaps the one before it.
 #include "flow/WaterGaussSeidel.h"
 
 #include "flow/EquationSystem.h"
+#include "flow/SolverKernels.h"
 #include "model/settings.h"
 
 namespace {
 
-// The sum of the terms of cell k other than its k-1 and k+1 neighbours.
-template <bool Second>
-inline double sideTerms(const CoefficientRows& c, const NeighbourRows& n, const double* fc, int k) {
-  double s = c.ae[k] * n.im[k] + c.aw[k] * n.ip[k] + c.as[k] * n.jm[k] + c.an[k] * n.jp[k];
-  if constexpr (Second) s += secondNeighbourSum(c, n, fc, k);
-  return s;
-}
-
 template <bool Second, bool Forward> void sweepColumn(int i, int j, bool linked) {
-  double* fc = f[i][j];
-  const NeighbourRows n = neighbourRows(f, i, j, linked);
-  const CoefficientRows c = coefficientRows(i, j, Second);
-  const int z = znumber;
-  // The value just updated is carried in a register, so that the chain from
-  // one cell to the next is the arithmetic alone.
-  if constexpr (Forward) {
-    double below = fc[1];
-    for (int k = 2; k <= z; ++k) {
-      const double w = c.wap[k];
-      if (isFrozenCell(w)) {
-        below = fc[k];
-        continue;
-      }
-      const double s = sideTerms<Second>(c, n, fc, k) + c.wat[k] * fc[k + 1] + c.source[k];
-      below = fc[k] = (s + c.wab[k] * below) / w;
-    }
-  } else {
-    double above = fc[z + 1];
-    for (int k = z; k >= 2; --k) {
-      const double w = c.wap[k];
-      if (isFrozenCell(w)) {
-        above = fc[k];
-        continue;
-      }
-      const double s = sideTerms<Second>(c, n, fc, k) + c.wab[k] * fc[k - 1] + c.source[k];
-      above = fc[k] = (s + c.wat[k] * above) / w;
-    }
-  }
+  gaussSeidelColumn<Second, Forward>(f[i][j], neighbourRows(f, i, j, linked), coefficientRows(i, j, Second), 2,
+                                     znumber, [](double centre) { return isFrozenCell(centre); });
 }
 
 // Columns next to a joint: a side block's first two sections and the bank

@@ -10,40 +10,17 @@
 #include "flow/WaterTDMA.h"
 
 #include "flow/EquationSystem.h"
+#include "flow/SolverKernels.h"
 #include "model/settings.h"
 
 namespace {
 
-// Solves one line. The line type supplies, for position m along the line:
-// centre(m), minus(m) and plus(m) (the coefficients toward m-1 and m+1),
-// rhs(m) (b), value(m) (a reference to f), startValue() and endValue() (the
-// values beyond both ends) and restart(m, q): true where the line starts
-// afresh at m from the value q (the first section of a side block).
-template <class Line> void solveLine(Line& line, int n) {
-  // P and Q of the position before are carried in registers as well as
-  // stored for the back substitution.
-  double p = pt[1] = 0.0;
-  double q = qt[1] = line.startValue();
-  for (int m = 2; m <= n; ++m) {
-    line.restart(m, p, q);
-    const double w = line.centre(m);
-    if (isFrozenCell(w)) {
-      // No equation to solve: the cell keeps its value and ends the line there.
-      p = pt[m] = 0.0;
-      q = qt[m] = line.value(m);
-      continue;
-    }
-    const double am = line.minus(m);
-    const double d = w - am * p + 1e-20;
-    p = pt[m] = line.plus(m) / d;
-    q = qt[m] = (am * q + line.rhs(m)) / d;
-  }
-  double next = line.endValue();
-  for (int m = n; m >= 2; --m) {
-    next = pt[m] * next + qt[m];
-    line.value(m) = next;
-  }
-}
+// The flow's rule: the denominator is kept off zero by 1e-20, and a cell
+// without a centre coefficient keeps its value and ends the line there.
+struct FlowLineRule {
+  static double denominator(double centre, double minusP) { return centre - minusP + 1e-20; }
+  static bool frozen(double centre, double) { return isFrozenCell(centre); }
+};
 
 // Line along i at (j, k).
 template <bool Second, bool Linked> struct ILine {
@@ -129,33 +106,33 @@ template <bool Second, bool Linked> void linePass(int direction) {
     for (int k = 2; k <= z; ++k) {
       for (int j = 2; j <= y; ++j) {
         ILine<Second, Linked> line{j, k};
-        solveLine(line, x);
+        solveLine<FlowLineRule>(line, 1, x);
       }
       for (int j = y - 1; j >= 2; --j) {
         ILine<Second, Linked> line{j, k};
-        solveLine(line, x);
+        solveLine<FlowLineRule>(line, 1, x);
       }
     }
   } else if (direction == 2) {
     for (int k = 2; k <= z; ++k) {
       for (int i = 2; i <= x; ++i) {
         JLine<Second, Linked> line{i, k};
-        solveLine(line, y);
+        solveLine<FlowLineRule>(line, 1, y);
       }
       for (int i = x - 1; i >= 2; --i) {
         JLine<Second, Linked> line{i, k};
-        solveLine(line, y);
+        solveLine<FlowLineRule>(line, 1, y);
       }
     }
   } else {
     for (int i = 2; i <= x; ++i) {
       for (int j = 2; j <= y; ++j) {
         KLine<Second, Linked> line(i, j);
-        solveLine(line, z);
+        solveLine<FlowLineRule>(line, 1, z);
       }
       for (int j = y - 1; j >= 2; --j) {
         KLine<Second, Linked> line(i, j);
-        solveLine(line, z);
+        solveLine<FlowLineRule>(line, 1, z);
       }
     }
   }

@@ -19,49 +19,6 @@
 
 namespace {
 
-// The coefficients one face writes. The face lies between P (lower index)
-// and T; B is the cell behind P, TT the one behind T.
-struct FaceSlots {
-  double& PT;   // P toward T
-  double& TP;   // T toward P
-  double& PB;   // P toward B
-  double& TTT;  // T toward TT
-  double& PTT;  // P toward TT (second neighbour)
-  double& TB;   // T toward B (second neighbour)
-};
-
-// Half lengths of the four cells normal to the face.
-struct FaceLengths {
-  double P, T, B, TT;
-};
-
-// The face rule: firstPos / firstNeg when B / TT is not available.
-inline void souFace(double F, double D, const FaceLengths& d, bool firstPos, bool firstNeg, FaceSlots s) {
-  if (F > 0.0) {
-    if (firstPos) {
-      s.TP += D + F;
-      s.PT += D;
-    } else {
-      const double Z = (d.B + 2.0 * d.P) / (d.B + d.P);
-      s.PB += (Z - 1.0) * F;
-      s.TP += D + Z * F;
-      s.TB = -(Z - 1.0) * F;
-      s.PT += D;
-    }
-  } else {
-    if (firstNeg) {
-      s.TP += D;
-      s.PT += D - F;
-    } else {
-      const double Y = (2.0 * d.T + d.TT) / (d.T + d.TT);
-      s.PT += D - Y * F;
-      s.PTT = (Y - 1.0) * F;
-      s.TTT -= (Y - 1.0) * F;
-      s.TP += D;
-    }
-  }
-}
-
 void zeroCoefficients() {
   double*** arrays[] = {ae, aw, as, an, wab, wat, aee, aww, ass, ann, abb, att};
   for (double*** a : arrays)

@@ -157,7 +157,9 @@ void readF(CharSource& in, int number, TextFile& log) {
     case 11: {
       double v[2];  // density, shieldscoeff
       if (!in.readReals(v, 2)) return;
-      if (!within(v[1], 0.02, 0.1) || !within(v[0], 1.0, 10.0)) reject();
+      // A relative density of 1 or less leaves the sediment no submerged weight
+      // (every transport formula divides by s - 1).
+      if (!within(v[1], 0.02, 0.1) || !within(v[0], 1.0, 10.0) || !(v[0] > 1.0)) reject();
       density = v[0];
       shieldscoeff = v[1];
       return;

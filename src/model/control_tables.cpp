@@ -185,7 +185,10 @@ void readS(CharSource& in, TextFile& log) {
   int k;
   double r[2];
   if (!in.readInt(k) || !in.readReals(r, 2)) return;
-  if (!within(k, 0, lnumber + 1) || k >= Samples || !within(r[0], 0.0, 1e6) || !within(r[1], 0.0, 1e6))
+  // A grain needs a size and a fall velocity: the bed-concentration formulas
+  // divide by both.
+  if (!within(k, 0, lnumber + 1) || k >= Samples || !within(r[0], 0.0, 1e6) || !within(r[1], 0.0, 1e6) ||
+      !(r[0] > 0.0) || !(r[1] > 0.0))
     reject(log, "Input error for S in control");
   gsize[k] = r[0];
   fallvelo[k] = r[1];

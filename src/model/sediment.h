@@ -16,6 +16,7 @@ extern double SedimentSample[20][20];  // [sample][size]
 extern int SampleNo;
 
 extern double stime;             // duration of the last morphological step (s)
+extern int indexl;               // the size the sediment solvers work on
 
 // Bed change bookkeeping.
 extern int FlagBedChangePending;  // 1 while bedlevchange holds a computed change not yet applied

@@ -60,6 +60,7 @@ double gsize[20], fallvelo[20], inflow[20], outflow[20], trapped[20], pointsourc
 double SedimentSample[20][20];
 int SampleNo;
 double stime;
+int indexl;
 
 // Settings.
 char debugging;

@@ -277,6 +277,7 @@ TEST_F(ControlSetsTest, RejectedValuesEndTheReadWithTheirMessage) {
       {"F 16 -2", "Error for F 16 in control"},
       {"F 11 2.65 0.01", "Error for F 11 in control"},
       {"F 11 0.5 0.05", "Error for F 11 in control"},
+      {"F 11 1 0.05", "Error for F 11 in control"},  // no submerged weight
       {"F 8 1.01", "Error for F 8 in control"},
       {"F 10 Q", "Error for F 10 in control"},
       {"F 17 0", "Error for F 17 in control"},

@@ -430,6 +430,8 @@ const RejectCase rejectCases[] = {
     {"N_value", 'N', 0, "1 1 19.5", "Input error for N in control"},
     {"S_size", 'S', 0, "4 0.001 0.01", "Input error for S in control"},
     {"S_value", 'S', 0, "1 -0.001 0.01", "Input error for S in control"},
+    {"S_zero_size", 'S', 0, "1 0 0.01", "Input error for S in control"},
+    {"S_zero_fall_velocity", 'S', 0, "1 0.001 0", "Input error for S in control"},
     {"I_size_before_the_real", 'I', 0, "3", "Input error for I in control"},
 };
 
