@@ -58,7 +58,7 @@ class WaterSolveTest : public CaseFolderTest {
 };
 
 TEST_F(WaterSolveTest, ExampleCasesConvergeAndWriteTheirResult) {
-  for (const char* name : {"channel", "slope", "tjunction", "culvert"}) {
+  for (const char* name : {"channel", "slope", "tjunction", "culvert", "porous", "bedrough"}) {
     SCOPED_TRACE(name);
     resetModelState();
     std::filesystem::remove(folder + "/result");
@@ -85,6 +85,48 @@ TEST_F(WaterSolveTest, StraightChannelCarriesItsDischargeThroughEverySection) {
   const int j = (ynumber + 2) / 2;
   for (int k = 3; k <= znumber; ++k) EXPECT_GT(xvel[8][j][k], xvel[8][j][k - 1]) << k;
   for (int k = 2; k <= znumber; ++k) EXPECT_LT(std::fabs(yvel[8][j][k]), 1e-3 * xvel[8][j][k]);
+}
+
+TEST_F(WaterSolveTest, UniformChannelFlowFollowsTheLogLaw) {
+  // The sloping channel at normal depth: on the centre line, away from the
+  // inlet, u(z) = (u*/0.4) ln(30 z / ks) with u* from the bed shear stress.
+  copyExample("slope");
+  prepare();
+  solve();
+  ASSERT_TRUE(logHas("Solution converged\r\n"));
+  const int i = 15, j = (ynumber + 2) / 2;
+  const double ustar = std::sqrt(bedshear[i][j] / 1000.0), ks = Xks[i][j];
+  ASSERT_GT(ustar, 0.0);
+  const double bed = 0.5 * (zval[i][j][1] + zval[i - 1][j][1]);
+  for (int k = 2; k <= znumber; ++k) {
+    const double z = 0.25 * (zval[i][j][k] + zval[i][j][k - 1] + zval[i - 1][j][k] + zval[i - 1][j][k - 1]) - bed;
+    const double logLaw = ustar / 0.4 * std::log(30.0 * z / ks);
+    EXPECT_NEAR(xvel[i][j][k], logLaw, 0.06 * logLaw) << "level " << k << " z " << z;
+  }
+}
+
+TEST_F(WaterSolveTest, APorousLayerAndARoughPatchSlowTheFlowNearTheBed) {
+  // The same discharge passes, so what the bed holds back goes over it.
+  struct Profile {
+    double bed, top;
+  };
+  auto velocities = [this](const char* name) {
+    resetModelState();
+    copyExample(name);
+    prepare();
+    solve();
+    EXPECT_TRUE(logHas("Solution converged\r\n")) << name;
+    return Profile{xvel[6][4][2], xvel[6][4][znumber - 1]};
+  };
+  const Profile plain = velocities("channel");
+  const Profile porous = velocities("porous");
+  EXPECT_TRUE(logHas("Have read porosity file\r\n"));
+  const Profile rough = velocities("bedrough");
+  EXPECT_EQ(Xks[6][4], 0.30);
+  EXPECT_LT(porous.bed, 0.95 * plain.bed);
+  EXPECT_GT(porous.top, plain.top);
+  EXPECT_LT(rough.bed, 0.95 * plain.bed);
+  EXPECT_GT(rough.top, plain.top);
 }
 
 TEST_F(WaterSolveTest, NoIterationsWriteTheResultAtOnce) {
