@@ -129,6 +129,28 @@ TEST_F(WaterSolveTest, APorousLayerAndARoughPatchSlowTheFlowNearTheBed) {
   EXPECT_GT(rough.top, plain.top);
 }
 
+TEST_F(WaterSolveTest, TheFreeSurfaceMovesOnItsIterationsAndHoldsTheOutletLevel) {
+  copyExample("slope");
+  // Move the surface every 20th iteration (the residual bound at its largest, 100),
+  // holding it at the outlet node (21, 3); 300 iterations.
+  writeFile("control", readFile("control") + "K 1 300 20\nG 6 21 3 6 1.0 100\n");
+  prepare();
+  solve();
+  EXPECT_EQ(Iter, 301);
+  const std::string log = readFile("boogie");
+  EXPECT_NE(log.find("Surface updated, Convergence = "), std::string::npos);
+  // Updates come only on multiples of 20: none is logged before iteration 20.
+  EXPECT_GT(log.find("Surface "), log.find("Iter: 20, Resid: "));
+  EXPECT_EQ(log.find("Surface "), log.rfind("Surface ", log.find("Iter: 21, Resid: ")));
+  // The reference node keeps its level; upstream the surface stands higher,
+  // falling along the flow.
+  EXPECT_NEAR(zval[21][3][znumber], level, 1e-9);
+  for (int i = 2; i <= xnumber; ++i) EXPECT_LT(zval[i][3][znumber], zval[i - 1][3][znumber]) << i;
+  // The levels keep their shares of the depth.
+  const double depth = zval[5][3][znumber] - zval[5][3][1];
+  EXPECT_NEAR(zval[5][3][3] - zval[5][3][1], 0.01 * zdistrib[3] * depth, 1e-9);
+}
+
 TEST_F(WaterSolveTest, NoIterationsWriteTheResultAtOnce) {
   copyExample("channel");
   prepare();
