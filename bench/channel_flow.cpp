@@ -14,11 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "flow/MultiBlockInit.h"
 #include "flow/WaterSolve.h"
-#include "flow/initial.h"
-#include "flow/smetric.h"
-#include "flow/startup.h"
+#include "flow/prepareCase.h"
 #include "model/files.h"
 #include "model/flags.h"
 #include "model/flowfields.h"
@@ -71,12 +68,7 @@ void run(int ni, int nj, int nk) {
   writeCase(dir, ni, nj, nk);
   setCaseFolder(dir);
   releaseArrays();
-  scanG1();
-  kread();
-  initial();
-  MultiBlockInit();
-  smetric();
-  startup();
+  prepareCase();
   gFlagFlow = 1;
   auto t0 = std::chrono::steady_clock::now();
   WaterSolve();

@@ -6,13 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "flow/MultiBlockInit.h"
 #include "flow/WaterSolve.h"
-#include "flow/initial.h"
-#include "flow/initial_tunnel.h"
-#include "flow/smetric.h"
+#include "flow/prepareCase.h"
 #include "flow/sprintflow.h"
-#include "flow/startup.h"
 #include "model/files.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
@@ -38,15 +34,7 @@ int main(int argc, char** argv) {
   if (argc > 1) setCaseFolder(argv[1]);
   setMonitorSink(printProgress);
   SetArraysZero();
-  scanG1();
-  kread();
-  if (FlagRoof == 0)
-    initial_tunnel();
-  else
-    initial();
-  MultiBlockInit();
-  smetric();
-  startup();
+  prepareCase();
   std::printf("case %s: %d x %d x %d grid lines, run string \"%.10s\"\n", caseFolder().c_str(), xnumber, ynumber,
               znumber, run);
 

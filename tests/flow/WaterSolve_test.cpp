@@ -5,12 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "flow/MultiBlockInit.h"
 #include "flow/WaterSolve.h"
-#include "flow/initial.h"
-#include "flow/initial_tunnel.h"
-#include "flow/smetric.h"
-#include "flow/startup.h"
+#include "flow/prepareCase.h"
 #include "model/coefficients.h"
 #include "model/flags.h"
 #include "model/flowfields.h"
@@ -31,18 +27,7 @@ class WaterSolveTest : public CaseFolderTest {
       std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string(),
                                  std::filesystem::copy_options::overwrite_existing);
   }
-  // Reads and prepares the case in the order of the computation driver.
-  static void prepare() {
-    scanG1();
-    kread();
-    if (FlagRoof == 0)
-      initial_tunnel();
-    else
-      initial();
-    MultiBlockInit();
-    smetric();
-    startup();
-  }
+  static void prepare() { prepareCase(); }
   static void solve() {
     gFlagFlow = 1;
     WaterSolve();

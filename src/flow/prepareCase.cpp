@@ -1,0 +1,21 @@
+#include "flow/prepareCase.h"
+
+#include "flow/MultiBlockInit.h"
+#include "flow/initial.h"
+#include "flow/initial_tunnel.h"
+#include "flow/smetric.h"
+#include "flow/startup.h"
+#include "model/kread.h"
+#include "model/settings.h"
+
+void prepareCase() {
+  scanG1();
+  kread();
+  if (FlagRoof == 0)
+    initial_tunnel();
+  else
+    initial();
+  MultiBlockInit();
+  smetric();
+  startup();
+}
