@@ -208,11 +208,13 @@ bool byErosionAndDeposition(int i, int j, double& change) {
 
 }  // namespace
 
+bool bedcell_compositionActive() {
+  return lnumber >= 2 && lnumber < MaxSizes && (BedFlags[1] == 1 || BedFlags[1] == 2 || BedFlags[5] == 2);
+}
+
 void bedcell_composition(TextFile& log) {
-  if (lnumber < 2 || lnumber >= MaxSizes) return;
+  if (!bedcell_compositionActive()) return;
   const bool deposition = BedFlags[1] == 1;
-  const bool erosion = !deposition && (BedFlags[1] == 2 || BedFlags[5] == 2);
-  if (!deposition && !erosion) return;
   for (int i = 2; i <= xnumber; ++i)
     for (int j = 2; j <= ynumber; ++j) {
       if (deposition) {

@@ -46,6 +46,8 @@ void bedcell_rules(int l);
 // deposition (BedFlags[1] = 1) or by erosion and deposition (BedFlags[1] = 2
 // or BedFlags[5] = 2). Non-convergence is logged in the given log.
 void bedcell_composition(TextFile& log);
+// True when the settings ask for the bed composition update.
+bool bedcell_compositionActive();
 
 // The largest boundary value of size l found by bedcell_prepare.
 double bedcell_inflowMaximum(int l);

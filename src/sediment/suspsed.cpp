@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "model/coefficients.h"
@@ -180,6 +181,7 @@ void suspsed() {
   const int L = lnumber;
   double previous = 1000.0;
   bool logMissing = false;
+  const bool composition = bedcell_compositionActive();
   for (int n = 0; n < iter_morph; ++n) {
     const bool last = n == iter_morph - 1;
     const bool reporting = (n % 100 == 0 && n != 0) || last || previous / L < convergence;
@@ -195,14 +197,19 @@ void suspsed() {
     }
     double residual = 0.0;
     {
-      // Without the log the iteration goes on unreported.
-      Log log;
-      if (!log.ok() && !logMissing) {
-        logMissing = true;
-        statusText(mc_message, "cannot open file 'boogie' ");
-        show();
+      // The log is opened only for a pass that has something to write to it;
+      // without it the iteration goes on unreported.
+      std::optional<Log> opened;
+      if (reporting || last || composition) {
+        opened.emplace();
+        if (!opened->ok() && !logMissing) {
+          logMissing = true;
+          statusText(mc_message, "cannot open file 'boogie' ");
+          show();
+        }
       }
-      if (reporting) log.printf("Trap efficiency after %d iter: all values in kg/s\n", n);
+      TextFile* log = opened ? &*opened : nullptr;
+      if (reporting) log->printf("Trap efficiency after %d iter: all values in kg/s\n", n);
       for (int l = 1; l <= L; ++l) {
         Loads q = boundaryLoads(l);
         q.I1 *= toKg;
@@ -211,20 +218,20 @@ void suspsed() {
         q.J2 *= toKg;
         q.D *= toKg;
         if (reporting)
-          log.printf(" l=%d: Trapped: %g, Fluxes (I1,I2,J1,J2): %g, %g, %g, %g", l, q.D, q.I1, q.I2, q.J1, q.J2);
+          log->printf(" l=%d: Trapped: %g, Fluxes (I1,I2,J1,J2): %g, %g, %g, %g", l, q.D, q.I1, q.I2, q.J1, q.J2);
         outflow[l] = std::max(-q.I1, 0.0) + std::max(q.I2, 0.0) + std::max(-q.J1, 0.0) + std::max(q.J2, 0.0);
         trapped[l] = 100.0 * (1.0 - outflow[l] / (inflow[l] + 1e-20));
         const double Qin = std::max(q.I1, 0.0) + std::max(-q.I2, 0.0) + std::max(q.J1, 0.0) + std::max(-q.J2, 0.0);
         const double r = std::fabs(q.I1 - q.I2 + q.J1 - q.J2 - q.D) / (Qin + 1e-20);
         if (Qin > 1e-30) residual += r;
-        if (reporting) log.printf(" Resid: %lf\n", r);
+        if (reporting) log->printf(" Resid: %lf\n", r);
         if (last && MBNo == 0) {
-          const double G = continuityCheck(log, l) * toKg;
+          const double G = continuityCheck(*log, l) * toKg;
           if (std::fabs(G) / (std::fabs(q.I1) + std::fabs(q.J1) + std::fabs(q.D) + 1e-20) > 0.01)
-            log.printf("Warning, global continuity defect = %g kg/s\n", G);
+            log->printf("Warning, global continuity defect = %g kg/s\n", G);
         }
       }
-      bedcell_composition(log);
+      if (composition) bedcell_composition(*log);
     }
     concSum();
     if (reporting && residual / L < convergence) return;

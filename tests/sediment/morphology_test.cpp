@@ -64,7 +64,11 @@ TEST_F(MorphologyTest, TimeStepAndBedChange) {
   EXPECT_TRUE(logHas("Have written conres file \nTotal change in bed levels: 4.500000e-01 qubic meters\n"));
   EXPECT_EQ(std::string(mc_message), "Sediment calculation finished");
   EXPECT_EQ(std::string(mc_v2), "Max timestep 15000.000000 sec.");
-  EXPECT_EQ(readFile("conres").rfind("Concentrations in volume fractions.\r\n", 0), 0u);
+  // conres holds the field the step ended with: a line per cell, the sum first.
+  const std::string conres = readFile("conres");
+  EXPECT_EQ(conres.rfind("Concentrations in volume fractions.\r\n", 0), 0u);
+  EXPECT_NE(conres.find("\r\n3 3 3 1.000000e+00 1.000000e+00 \r\n"), std::string::npos);
+  EXPECT_EQ(linesOf(conres).size(), 3u + 5u * 5u * 4u);
 }
 
 // The computed change moves the bed, and taking it back gives the grid back
