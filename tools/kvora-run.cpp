@@ -1,5 +1,7 @@
-// Runs a case headless, the way the computation driver prepares it, and
-// prints the residuals of each outer iteration. A development entry point for
+// Runs a case headless, the way the computation driver prepares it and works
+// through the task letters of its run string: W water flow (printing the
+// residuals of each outer iteration), I sediment set-up, S sediment
+// computation, M write result, R read result. A development entry point for
 // running cases without the desktop program.
 //   kvora-run [case-folder]
 #include <cstdio>
@@ -16,7 +18,12 @@
 #include "model/kyalloc.h"
 #include "model/readres.h"
 #include "model/settings.h"
+#include "model/sediment.h"
 #include "model/status.h"
+#include "sediment/bedslope_corr.h"
+#include "sediment/coeffe_setup.h"
+#include "sediment/morphology.h"
+#include "sediment/suspinit.h"
 
 namespace {
 
@@ -26,6 +33,21 @@ void printProgress(const MonitorSnapshot& s) {
   std::printf("%-34s u %s v %s w %s p %s k %s e %s\n", s.message, s.residual[1], s.residual[2], s.residual[3],
               s.residual[4], s.residual[5], s.residual[6]);
   std::fflush(stdout);
+}
+
+// Task letter I, in the driver's order. False when the set-up stopped and the
+// sediment computation must not run.
+bool sedimentSetUp() {
+  bedslope_corr();
+  coeffe_setup();
+  if (coeffe_setup2() != 0) return false;
+  return suspinit() == 0;
+}
+
+void printSedimentResult() {
+  for (int l = 1; l <= lnumber; ++l)
+    std::printf("  size %d: inflow %g kg/s, outflow %g kg/s, trapped %.2f %%\n", l, inflow[l], outflow[l], trapped[l]);
+  std::printf("  time step %g s\n", stime);
 }
 
 }  // namespace
@@ -38,8 +60,29 @@ int main(int argc, char** argv) {
   std::printf("case %s: %d x %d x %d grid lines, run string \"%.10s\"\n", caseFolder().c_str(), xnumber, ynumber,
               znumber, run);
 
+  // A sediment set-up that stopped leaves nothing the computation may use.
+  bool sedimentStopped = false;
   for (int pass = 1; pass <= IterF2; ++pass)
     for (int n = 0; n < 10; ++n) switch (run[n]) {
+        case 'I':
+          std::printf("sediment set-up, pass %d\n", pass);
+          sedimentStopped = !sedimentSetUp();
+          std::printf("%s\n", sedimentStopped ? "sediment set-up stopped: see boogie" : "sediment set up");
+          break;
+        case 'S':
+          if (sedimentStopped) {
+            std::printf("sediment computation skipped: the sediment set-up stopped\n");
+            break;
+          }
+          std::printf("sediment computation, pass %d\n", pass);
+          morphology();
+          if (!conc) {
+            std::printf("no concentrations: the run ends\n");
+            return 1;
+          }
+          std::printf("%s\n", mc_message);
+          printSedimentResult();
+          break;
         case 'W':
           std::printf("water flow, pass %d\n", pass);
           WaterSolve();

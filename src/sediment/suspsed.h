@@ -1,0 +1,21 @@
+// Suspended-sediment iteration on the fixed flow field.
+#pragma once
+
+#include <mutex>
+
+// Iterates the concentrations of every size (side sources, a solver pass,
+// the bed-cell rules, a second solver pass) until the sediment balance of the
+// domain settles: inflow = outflow + deposition, the defect relative to the
+// inflow, summed over the sizes and divided by their number, below
+// `convergence` (= conv_morph) on a reporting pass; at most iter_morph
+// iterations. Leaves outflow and trapped of every size and the bed
+// composition. Without `boogie` it goes on unreported (said once in mc_message).
+void suspsed();
+
+// conc[0] = the sum of the sizes in the inner cells (k 2..znumber).
+void concSum();
+
+// The model lock the morphology step holds while it calls suspsed, which
+// lets it go between two iterations so that the windows can draw the field
+// as it stands; null when the caller holds none.
+extern std::unique_lock<std::mutex>* suspsedModelLock;
