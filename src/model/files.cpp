@@ -145,11 +145,11 @@ void TextFile::closeAndExit(int code) {
   fatal_exit(code);
 }
 
-void outputFileError(const char* message) {
+void outputFileError(const char* message, int code) {
   statusText(mc_message, "%s", message);
   Log log;
   log.printf("%s\n", message);
   log.close();
   show();
-  fatal_exit(-3);
+  fatal_exit(code);
 }

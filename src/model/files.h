@@ -62,7 +62,7 @@ class Log : public TextFile {
   explicit Log(Mode mode = Append) : TextFile("boogie", mode) {}
 };
 
-// Ends the program with -3 when an output file cannot be created or written
-// whole: the message goes into mc_message and into `boogie` (when it opens),
-// and show is called.
-[[noreturn]] void outputFileError(const char* message);
+// Ends the program (with -3 unless the file's writer says otherwise) when an
+// output file cannot be created or written whole: the message goes into
+// mc_message and into `boogie` (when it opens), and show is called.
+[[noreturn]] void outputFileError(const char* message, int code = -3);
