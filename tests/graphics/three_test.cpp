@@ -14,6 +14,7 @@
 #include "graphics/ThreeWindow.h"
 #include "model/flags.h"
 #include "model/grid.h"
+#include "model/kyalloc.h"
 #include "model/sediment.h"
 #include "model/settings.h"
 #include "platform/pmgui.h"
@@ -292,6 +293,37 @@ TEST_F(ThreeWindowTest, SaveWritesTheBedPicture) {
   EXPECT_NE(readFile("bedfile.met").find("Increase"), std::string::npos);
   close();
   test::onMetafileSaved(nullptr);
+}
+
+
+// A grid of three lines has no node column (2, 4): the reference depth is
+// taken at (2, 3); a column without depth there classifies a change by its
+// sign alone.
+TEST_F(ThreeWindowTest, NarrowGridAndDryReferenceColumn) {
+  releaseArrays();
+  xnumber = 3, ynumber = 3, znumber = 2, lnumber = 1;
+  ASSERT_EQ(kyalloc(), 0);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      xval[i][j] = 10.0 * (i - 1);
+      yval[i][j] = 2.0 * (j - 1);
+      zval[i][j][1] = 1.0;
+      zval[i][j][2] = 3.0;
+    }
+  zval[2][4][2] = -99;  // outside the grid: must not be read
+  const double change[] = {0.04, 0.001, -0.03};  // of 2 m: 2 %, 0.05 %, -1.5 %
+  bedlevchange[2][2][0] = change[0], bedlevchange[2][3][0] = change[1], bedlevchange[3][2][0] = change[2];
+  open();
+  EXPECT_EQ(cell(2, 2).color, CLR_PINK);
+  EXPECT_EQ(cell(2, 3).color, CLR_CYAN);
+  EXPECT_EQ(cell(3, 2).color, CLR_GREEN);
+  close();
+  zval[2][3][2] = 1.0;  // no depth at the reference column
+  bedlevchange[3][3][0] = 0;
+  open();
+  EXPECT_EQ(cell(2, 2).color, CLR_RED);
+  EXPECT_EQ(cell(3, 2).color, CLR_BLACK);
+  EXPECT_EQ(cell(3, 3).color, CLR_CYAN);
 }
 
 }  // namespace
