@@ -135,6 +135,12 @@ TEST_F(DriverTest, BasinComputesFlowSedimentAndOpensTheMapOnBedChanges) {
   waitForMap(1);
   EXPECT_EQ(mapStarts, 1);
   expectFlagsClearButInit();
+
+  // B applies the computed change once.
+  ASSERT_EQ(FlagBedChangePending, 1);
+  ASSERT_TRUE(runTaskLetter('B', 1));
+  EXPECT_EQ(FlagBedChangePending, 0);
+  EXPECT_TRUE(fileExists("loggfil"));
 }
 
 TEST_F(DriverTest, ReadsResultInTheFirstPassOnly) {
@@ -301,6 +307,53 @@ TEST_F(DriverTest, SedimentWorkerComputesAndOpensTheMap) {
   EXPECT_EQ(gFlagSedim, 0);
   EXPECT_EQ(graph, 'h');
   waitForMap(1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverTest, SedimentComputationSkippedAfterAStoppedSetUp) {
+  // Without sediment sizes the set-up stops; the sediment computation on its
+  // incomplete coefficients is skipped and the following letters still run.
+  copyExample("channel", " ISW");
+  writeFile("control", std::regex_replace(readFile("control"), std::regex("G 1 11 6 6 1"), "G 1 11 6 6 0"));
+  runDriver();
+  ASSERT_EQ(lnumber, 0);
+  const std::string log = readFile("boogie");
+  EXPECT_NE(log.find("No sediment sizes: nothing to set up"), std::string::npos);
+  EXPECT_EQ(log.find("In morphology"), std::string::npos);
+  EXPECT_TRUE(fileExists("result"));
+  expectFlagsClearButInit();
+  EXPECT_EQ(mapStarts, 0);
+}
+
+TEST_F(DriverTest, XReadsThePlanCoordinatesAndSwitchesThemOn) {
+  copyExample("channel", " ");
+  runDriver();
+  std::string xcyc;
+  for (double v : {5.0, 6.0, 7.0})
+    for (int n = 0; n < xnumber * ynumber * znumber; ++n) xcyc += std::to_string(v) + "\n";
+  writeFile("XCYC", xcyc);
+  ASSERT_EQ(FlagXCYC, 0);
+  ASSERT_TRUE(runTaskLetter('X', 1));
+  EXPECT_EQ(FlagXCYC, 1);
+  EXPECT_EQ(Xc[2][3][4], 5.0);
+  EXPECT_EQ(Yc[xnumber][ynumber][znumber], 6.0);
+  EXPECT_EQ(zval[1][1][1], 7.0);
+}
+
+TEST_F(DriverTest, CaseIsInitialisedOnlyAfterTheStartSequence) {
+  copyExample("channel", " ");
+  std::thread driver;
+  {
+    // The start sequence waits for the model; the menu must still refuse.
+    std::lock_guard<std::mutex> model(modelLock);
+    driver = std::thread(InitialThread);
+    EXPECT_EQ(gFlagInit, 0);
+  }
+  driver.join();
+  EXPECT_EQ(gFlagInit, 1);
 }
 
 }  // namespace
