@@ -7,15 +7,21 @@
 #include "flow/startup.h"
 #include "model/kread.h"
 #include "model/settings.h"
+#include "model/status.h"
 
-void prepareCase() {
-  scanG1();
+void startSequence() {
   kread();
   if (FlagRoof == 0)
     initial_tunnel();
   else
     initial();
+  show();
   MultiBlockInit();
   smetric();
   startup();
+}
+
+void prepareCase() {
+  scanG1();
+  startSequence();
 }

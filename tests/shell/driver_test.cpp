@@ -1,0 +1,359 @@
+// The computation driver and the worker threads: real cases run through the
+// driver on a thread of its own, the busy flags around the tasks, the wait
+// for a flag held by another task, and the letters of the run string.
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "model/flags.h"
+#include "model/flowfields.h"
+#include "model/grid.h"
+#include "model/sediment.h"
+#include "model/settings.h"
+#include "shell/driver.h"
+#include "support/testcase.h"
+
+namespace {
+
+int* const allFlags[] = {&gFlagInit,  &gFlagFlow, &gFlagSedim, &gFlagRead,  &gFlagWriteR, &gFlagWriteX,
+                         &gFlagMap,   &gFlagLong, &gFlagCross, &gFlag3D,    &gFlagAnim,   &gFlagEdit};
+
+// The map window stand-in: counts its starts and closes at once.
+std::mutex mapMutex;
+std::condition_variable mapOpened;
+int mapStarts = 0;
+void fakeMapThread() {
+  std::lock_guard<std::mutex> hold(mapMutex);
+  ++mapStarts;
+  {
+    std::lock_guard<std::mutex> flags(flagLock);
+    gFlagMap = 0;
+  }
+  mapOpened.notify_all();
+}
+
+// A wait that reports the first time the driver waits and then holds the
+// driver there until the test lets it go.
+std::mutex gateMutex;
+std::condition_variable gateChanged;
+bool driverWaiting = false, gateOpen = false;
+void gatedWait() {
+  std::unique_lock<std::mutex> hold(gateMutex);
+  driverWaiting = true;
+  gateChanged.notify_all();
+  gateChanged.wait(hold, [] { return gateOpen; });
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class DriverTest : public CaseFolderTest {
+ protected:
+  void SetUp() override {
+    CaseFolderTest::SetUp();
+    for (int* f : allFlags) *f = 0;
+    FlagXCYC = 0;
+    openMapWindow = fakeMapThread;
+    mapStarts = 0;
+    driverWaiting = gateOpen = false;
+  }
+  void TearDown() override {
+    flagWait = savedWait;
+    openMapWindow = nullptr;
+    CaseFolderTest::TearDown();
+  }
+
+  // Copies an example; `letters` replaces its run string, `passes` adds F 20.
+  void copyExample(const std::string& name, const char* letters = nullptr, int passes = 0) {
+    std::string control;
+    for (const char* file : {"control", "koordina"}) {
+      std::ifstream in(examplePath(name + "/" + file), std::ios::binary);
+      ASSERT_TRUE(in) << name << "/" << file;
+      std::stringstream s;
+      s << in.rdbuf();
+      if (std::string(file) == "control") control = s.str();
+      else writeFile(file, s.str());
+    }
+    if (letters) {
+      // F 2 keeps the 20 characters behind its number, line end included.
+      std::string padded = std::string(letters) + std::string(20, ' ');
+      control = std::regex_replace(control, std::regex("F 2 [^\\n]*"), "F 2" + padded.substr(0, 20));
+    }
+    if (passes) control += "F 20 " + std::to_string(passes) + "\n";
+    writeFile("control", control);
+  }
+
+  static void runDriver() {
+    std::thread driver(InitialThread);
+    driver.join();
+  }
+
+  static void expectFlagsClearButInit() {
+    EXPECT_EQ(gFlagInit, 1);
+    for (int* f : allFlags)
+      if (f != &gFlagInit) {
+        EXPECT_EQ(*f, 0);
+      }
+  }
+
+  static void waitForMap(int starts) {
+    std::unique_lock<std::mutex> hold(mapMutex);
+    ASSERT_TRUE(mapOpened.wait_for(hold, std::chrono::seconds(60), [&] { return mapStarts >= starts; }));
+  }
+
+  void (*savedWait)() = flagWait;
+};
+
+TEST_F(DriverTest, ChannelComputesTheWaterFlowAndWritesResult) {
+  copyExample("channel");
+  runDriver();
+  EXPECT_EQ(std::string(run, 2), " W");
+  EXPECT_TRUE(fileExists("result"));
+  EXPECT_NE(readFile("boogie").find("Solution converged"), std::string::npos);
+  EXPECT_EQ(FlagInitialized, 1);
+  expectFlagsClearButInit();
+  EXPECT_EQ(mapStarts, 0);
+}
+
+TEST_F(DriverTest, BasinComputesFlowSedimentAndOpensTheMapOnBedChanges) {
+  copyExample("basin");
+  runDriver();
+  EXPECT_EQ(std::string(run, 4), " WIS");
+  EXPECT_TRUE(fileExists("result"));
+  EXPECT_TRUE(fileExists("conres"));
+  const std::string log = readFile("boogie");
+  EXPECT_NE(log.find("Have written conres file"), std::string::npos);
+  EXPECT_EQ(graph, 'h');
+  waitForMap(1);
+  EXPECT_EQ(mapStarts, 1);
+  expectFlagsClearButInit();
+
+  // B applies the computed change once.
+  ASSERT_EQ(FlagBedChangePending, 1);
+  ASSERT_TRUE(runTaskLetter('B', 1));
+  EXPECT_EQ(FlagBedChangePending, 0);
+  EXPECT_TRUE(fileExists("loggfil"));
+}
+
+TEST_F(DriverTest, ReadsResultInTheFirstPassOnly) {
+  // Pass 1 writes result and reads it back; pass 2 writes it again only.
+  copyExample("channel", " M R", 2);
+  runDriver();
+  EXPECT_EQ(IterF2, 2);
+  const std::string log = readFile("boogie");
+  EXPECT_EQ(count(log, "Have read result file"), 1);
+  EXPECT_TRUE(fileExists("result"));
+  expectFlagsClearButInit();
+}
+
+TEST_F(DriverTest, LettersThatDoNothing) {
+  copyExample("channel", " ");
+  runDriver();
+  const std::string quiet = readFile("boogie");
+  // Lower case, digits and signs are no tasks, nor is a letter behind the
+  // first ten characters.
+  for (const char* letters : {" wimrsvbx", " 19?-Z", "          W"}) {
+    SCOPED_TRACE(letters);
+    resetModelState();
+    for (int* f : allFlags) *f = 0;
+    copyExample("channel", letters);
+    runDriver();
+    EXPECT_FALSE(fileExists("result"));
+    EXPECT_EQ(readFile("boogie"), quiet);
+    expectFlagsClearButInit();
+  }
+}
+
+struct HeldFlag {
+  const char* letters;
+  int* flag;
+  const char* file;  // what the task writes once it runs
+};
+
+TEST_F(DriverTest, ATaskWaitsWhileAConflictingFlagIsHeld) {
+  const HeldFlag cases[] = {{" W", &gFlagFlow, "result"},   {" W", &gFlagSedim, "result"},
+                            {" W", &gFlagRead, "result"},   {" M", &gFlagWriteR, "result"},
+                            {" M", &gFlagRead, "result"}};
+  for (const HeldFlag& c : cases) {
+    SCOPED_TRACE(c.letters);
+    resetModelState();
+    for (int* f : allFlags) *f = 0;
+    driverWaiting = gateOpen = false;
+    std::remove((folder + "/result").c_str());
+    copyExample("channel", c.letters);
+    *c.flag = 1;  // a task started from the menu is running
+    flagWait = gatedWait;
+    std::thread driver(InitialThread);
+    {
+      std::unique_lock<std::mutex> hold(gateMutex);
+      ASSERT_TRUE(gateChanged.wait_for(hold, std::chrono::seconds(60), [] { return driverWaiting; }));
+    }
+    // The driver waits holding no lock, and the task has not begun.
+    EXPECT_TRUE(modelLock.try_lock());
+    modelLock.unlock();
+    EXPECT_TRUE(flagLock.try_lock());
+    flagLock.unlock();
+    EXPECT_EQ(gFlagInit, 1);
+    EXPECT_FALSE(fileExists(c.file));
+    {
+      std::lock_guard<std::mutex> flags(flagLock);
+      *c.flag = 0;  // the menu task ends
+    }
+    {
+      std::lock_guard<std::mutex> hold(gateMutex);
+      gateOpen = true;
+    }
+    gateChanged.notify_all();
+    driver.join();
+    EXPECT_TRUE(fileExists(c.file));
+    expectFlagsClearButInit();
+  }
+}
+
+TEST_F(DriverTest, VReinitialisesTheFreeSurface) {
+  copyExample("channel", " ");
+  runDriver();
+  const int top = znumber;
+  const double surface = zval[5][3][top];
+  const double edge = dz1[5][3][top];
+  for (int i = 0; i <= xnumber + 1; ++i)
+    for (int j = 0; j <= ynumber + 1; ++j) zval[i][j][top] += 0.5;
+  dz1[5][3][top] = 0.0;
+  ASSERT_TRUE(runTaskLetter('V', 1));
+  EXPECT_DOUBLE_EQ(zval[5][3][top], surface);
+  EXPECT_DOUBLE_EQ(dz1[5][3][top], edge);
+
+  // A closed conduit has no free surface to re-initialise.
+  FlagRoof = 0;
+  zval[5][3][top] += 0.5;
+  ASSERT_TRUE(runTaskLetter('V', 1));
+  EXPECT_DOUBLE_EQ(zval[5][3][top], surface + 0.5);
+}
+
+TEST_F(DriverTest, MapOnBedChangesOpensOneWindowOnly) {
+  graph = 'u';
+  gFlagMap = 1;  // a map window is open
+  openMapOnBedChanges();
+  EXPECT_EQ(graph, 'h');
+  EXPECT_EQ(gFlagMap, 1);
+  gFlagMap = 0;
+  openMapOnBedChanges();
+  waitForMap(1);
+  EXPECT_EQ(mapStarts, 1);
+
+  // Without a map window in the program nothing opens and the flag stays clear.
+  openMapWindow = nullptr;
+  openMapOnBedChanges();
+  EXPECT_EQ(gFlagMap, 0);
+}
+
+struct Worker {
+  const char* name;
+  void (*body)();
+  int* flag;
+  const char* file;
+};
+
+TEST_F(DriverTest, WorkersRunUnderTheModelLockAndClearTheirFlag) {
+  copyExample("channel", " ");
+  runDriver();
+  // In menu order on the prepared case: the flow, then the file tasks on it.
+  const Worker workers[] = {{"VindelThread", VindelThread, &gFlagFlow, "result"},
+                            {"WriteResThread", WriteResThread, &gFlagWriteR, "result"},
+                            {"ReadThread", ReadThread, &gFlagRead, nullptr},
+                            {"WriteThread", WriteThread, &gFlagWriteX, "XCYC.LAS"}};
+  for (const Worker& w : workers) {
+    SCOPED_TRACE(w.name);
+    if (w.file) std::remove((folder + "/" + w.file).c_str());
+    const int reads = count(readFile("boogie"), "Have read result file");
+    *w.flag = 1;  // set by the menu command
+    std::thread worker;
+    {
+      // While the model is held the worker cannot have done its work.
+      std::lock_guard<std::mutex> model(modelLock);
+      worker = std::thread(w.body);
+      if (w.file) {
+        EXPECT_FALSE(fileExists(w.file));
+      }
+    }
+    worker.join();
+    EXPECT_EQ(*w.flag, 0);
+    if (w.file) {
+      EXPECT_TRUE(fileExists(w.file));
+    }
+    if (w.body == ReadThread) {
+      EXPECT_EQ(count(readFile("boogie"), "Have read result file"), reads + 1);
+    }
+  }
+  EXPECT_EQ(count(readFile("boogie"), "Solution converged"), 1);
+}
+
+TEST_F(DriverTest, SedimentWorkerComputesAndOpensTheMap) {
+  copyExample("basin", " W");
+  runDriver();
+  ASSERT_FALSE(fileExists("conres"));
+  gFlagSedim = 1;
+  std::thread worker(SedimentThread);
+  worker.join();
+  EXPECT_TRUE(fileExists("conres"));
+  EXPECT_EQ(gFlagSedim, 0);
+  EXPECT_EQ(graph, 'h');
+  waitForMap(1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverTest, SedimentComputationSkippedAfterAStoppedSetUp) {
+  // Without sediment sizes the set-up stops; the sediment computation on its
+  // incomplete coefficients is skipped and the following letters still run.
+  copyExample("channel", " ISW");
+  writeFile("control", std::regex_replace(readFile("control"), std::regex("G 1 11 6 6 1"), "G 1 11 6 6 0"));
+  runDriver();
+  ASSERT_EQ(lnumber, 0);
+  const std::string log = readFile("boogie");
+  EXPECT_NE(log.find("No sediment sizes: nothing to set up"), std::string::npos);
+  EXPECT_EQ(log.find("In morphology"), std::string::npos);
+  EXPECT_TRUE(fileExists("result"));
+  expectFlagsClearButInit();
+  EXPECT_EQ(mapStarts, 0);
+}
+
+TEST_F(DriverTest, XReadsThePlanCoordinatesAndSwitchesThemOn) {
+  copyExample("channel", " ");
+  runDriver();
+  std::string xcyc;
+  for (double v : {5.0, 6.0, 7.0})
+    for (int n = 0; n < xnumber * ynumber * znumber; ++n) xcyc += std::to_string(v) + "\n";
+  writeFile("XCYC", xcyc);
+  ASSERT_EQ(FlagXCYC, 0);
+  ASSERT_TRUE(runTaskLetter('X', 1));
+  EXPECT_EQ(FlagXCYC, 1);
+  EXPECT_EQ(Xc[2][3][4], 5.0);
+  EXPECT_EQ(Yc[xnumber][ynumber][znumber], 6.0);
+  EXPECT_EQ(zval[1][1][1], 7.0);
+}
+
+TEST_F(DriverTest, CaseIsInitialisedOnlyAfterTheStartSequence) {
+  copyExample("channel", " ");
+  std::thread driver;
+  {
+    // The start sequence waits for the model; the menu must still refuse.
+    std::lock_guard<std::mutex> model(modelLock);
+    driver = std::thread(InitialThread);
+    EXPECT_EQ(gFlagInit, 0);
+  }
+  driver.join();
+  EXPECT_EQ(gFlagInit, 1);
+}
+
+}  // namespace
