@@ -14,6 +14,8 @@
 #include "model/sediment.h"
 #include "model/settings.h"
 #include "model/status.h"
+#include "platform/pmgui.h"
+#include "platform/pmres.h"
 #include "platform/pmtest.h"
 #include "support/testcase.h"
 
@@ -284,4 +286,127 @@ TEST_F(LongPictureTest, ALineWithoutLengthOrDepthStillDraws) {
   for (int i = 1; i <= xnumber; ++i) EXPECT_EQ(xdistance[i], 112);
   EXPECT_EQ(picture::lines(l, CLR_BLUE).size(), 20u);
 }
+
+// The window itself, opened as the main window opens it.
+class LongWindowTest : public LongPictureTest {
+ protected:
+  void SetUp() override {
+    LongPictureTest::SetUp();
+    prepare("channel");
+    xscale = 1;
+    zscale = 8;
+    movex = 0.16;
+    movey = 0;
+  }
+  void TearDown() override {
+    if (client) close();
+    test::useTestClock(false);
+    LongPictureTest::TearDown();
+  }
+  void open() {
+    longWindow.client = {};
+    {
+      std::lock_guard<std::mutex> hold(flagLock);
+      gFlagLong = 1;
+    }
+    startThread(LongThread);
+    ASSERT_TRUE(test::processEventsUntil([] { return longWindow.client && test::lastFrame(longWindow.client); }));
+    client = longWindow.client;
+    ASSERT_TRUE(test::waitIdle(client));
+  }
+  void close() {
+    WinPostMsg(client, WM_CLOSE, 0, 0);
+    client = {};
+    ASSERT_TRUE(test::processEventsUntil([] {
+      std::lock_guard<std::mutex> hold(flagLock);
+      return gFlagLong == 0;
+    }));
+  }
+  void command(unsigned id) {
+    WinPostMsg(client, WM_COMMAND, MPFROMSHORT(id), 0);
+    ASSERT_TRUE(test::waitIdle(client));
+  }
+  // The blue lines the window shows now.
+  Lines shownBlue() {
+    FramePtr f = test::lastFrame(client);
+    if (!f || f->items.size() != 1 || f->items[0].segment != 120) return {};
+    return picture::lines(*f->items[0].list, CLR_BLUE);
+  }
+  Hwnd client{};
+};
+
+TEST_F(LongWindowTest, ShowsTheSectionAndRebuildsAfterViewAndLineCommands) {
+  for (int i = 1; i <= xnumber; ++i) zval[i][4][znumber] = 2.5;  // line 4 higher than line 3 (2.0 m)
+  open();
+  // The home view: first section at 700 x 0.16 = 112, 70 units apart.
+  Lines blue = shownBlue();
+  ASSERT_EQ(blue.size(), 20u);
+  EXPECT_EQ(blue[0], (Line{{112, 0}, {182, 0}}));
+  command(403);  // Right: 112 + 112
+  EXPECT_EQ(shownBlue()[0], (Line{{224, 0}, {294, 0}}));
+  command(409);  // Back to the home view
+  EXPECT_EQ(shownBlue()[0], (Line{{112, 0}, {182, 0}}));
+  EXPECT_EQ(shownBlue()[1].second.y, static_cast<int>(56 * zval[2][3][znumber]));
+  command(962);  // j++: line 4, its surface at 56 x 2.5 (depth 2.5 m: still 7 units per metre)
+  EXPECT_EQ(ynode, 4);
+  EXPECT_EQ(shownBlue()[1], (Line{{112, 140}, {182, 140}}));
+  test::useTestClock(true);
+  command(957);  // the timer at its 5 s
+  const std::uint64_t shown = test::publishCount(client);
+  {
+    std::lock_guard<std::mutex> model(modelLock);
+    xdistance[1] = -5;
+  }
+  test::advanceClock(5000);
+  ASSERT_TRUE(test::waitIdle(client));
+  EXPECT_GT(test::publishCount(client), shown);
+  EXPECT_EQ(xdistance[1], 112);  // rebuilt
+  command(958);
+}
+
+TEST_F(LongWindowTest, VarEnlargeAndVarShrinkActOnTheMultiplierOfTheLetter) {
+  struct Case {
+    unsigned letterCommand;  // 0: a letter no command sets
+    char letter;
+    double* multiplier;
+  };
+  const Case cases[] = {{701, 'V', &vl_mult_scale}, {0, 'v', &vl_mult_scale}, {700, 'c', &cl_mult_scale},
+                        {702, 'd', &dl_mult_scale}, {703, 'e', &kl_mult_scale}, {1703, 'p', nullptr},
+                        {1704, 'g', nullptr},       {0, 'h', nullptr}};
+  double* all[] = {&vl_mult_scale, &cl_mult_scale, &dl_mult_scale, &kl_mult_scale};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.letter);
+    open();
+    for (double* m : all) EXPECT_EQ(*m, 1.0);  // fresh with every window
+    if (c.letterCommand) command(c.letterCommand);
+    else graph = c.letter;
+    EXPECT_EQ(graph, c.letter);
+    command(414);
+    command(414);
+    command(415);
+    command(409);  // Back keeps the multipliers
+    for (double* m : all) EXPECT_EQ(*m, m == c.multiplier ? 0.5 * 0.5 * 2.1 : 1.0);
+    close();
+  }
+}
+
+TEST_F(LongWindowTest, SaveWritesLongfile) {
+  std::mutex m;
+  bool saved = false;
+  test::onMetafileSaved([&](const std::string&, bool ok) {
+    std::lock_guard<std::mutex> hold(m);
+    saved = ok;
+  });
+  open();
+  command(100);
+  ASSERT_TRUE(test::processEventsUntil([&] {
+    std::lock_guard<std::mutex> hold(m);
+    return saved;
+  }));
+  const std::string svg = readFile("longfile.met");
+  EXPECT_NE(svg.find("Longitudinal"), std::string::npos);
+  EXPECT_NE(svg.find("KVORA  QWD/QWF - ZAV"), std::string::npos);
+  test::onMetafileSaved(nullptr);
+}
+
 }  // namespace
