@@ -265,6 +265,25 @@ TEST_F(MapTest, HabitatClassesFromThePreferenceCurve) {
   Bio[1] = Bio[2] = BioCurve{};
 }
 
+// The T-junction: the side block (cross-sections 22 to 27, from 2 m below
+// the right bank downward) joins the bank between x = 12 and 40 m.
+TEST_F(MapTest, JointCellsCloseOnTheMainBlocksBank) {
+  resetModelState();
+  for (const char* file : {"control", "koordina"})
+    std::filesystem::copy_file(examplePath(std::string("tjunction/") + file), folder + "/" + file,
+                               std::filesystem::copy_options::overwrite_existing);
+  prepareCase();
+  ASSERT_EQ(MBNo, 1);
+  ASSERT_EQ(Pi1MultiBlock[22][2][0], 8);
+  m_movey = 0.5;  // the bank at 200 units
+  // s = 700 / 40: cell (22, 2) from P3 = node (22, 1) at (12 m, -2 m) to
+  // P0 = node (7, 1) at (12 m, 0) and P1 = node (8, 1) at (14 m, 0) on the bank.
+  auto black = picture::lines(drawn(), CLR_BLACK);
+  EXPECT_TRUE(has(black, {{210, 165}, {210, 200}}));
+  EXPECT_TRUE(has(black, {{210, 200}, {245, 200}}));
+  EXPECT_TRUE(has(black, {{245, 200}, {245, 165}}));
+}
+
 TEST_F(MapTest, WithoutPlanCoordinatesTheProgramEnds) {
   EXPECT_EXIT(
       {
