@@ -6,6 +6,7 @@
 #pragma once
 
 #include "graphics/GraphicsFrame.h"
+#include "model/tables.h"
 #include "platform/pmgpi.h"
 
 // The two corners of a two-point zoom and their midpoint, in picture units;
@@ -32,4 +33,4 @@ extern int mapZoomState;
 // yellow above -0.2, else red. The class is the last one whose limit lies
 // below v; below every limit the first class; a curve without points gives
 // yellow.
-long habitatColor(const struct BioCurve& curve, double v);
+long habitatColor(const BioCurve& curve, double v);
