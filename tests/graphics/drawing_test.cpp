@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/GraphicsDraw.h"
+#include "graphics/drawn.h"
 #include "model/status.h"
 
 using namespace pm;
@@ -16,18 +17,7 @@ namespace {
 using Line = std::pair<Point, Point>;
 using Lines = std::vector<Line>;
 
-// Draws into segment 1 of a fresh presentation space and hands back its list.
-template <class Draw>
-DisplayList drawn(Draw draw) {
-  Hps ps = GpiCreatePS(nullptr, nullptr, PU_LOENGLISH, false);
-  GpiSetDrawingMode(ps, DM_RETAIN);
-  GpiOpenSegment(ps, 1);
-  draw(ps);
-  GpiCloseSegment(ps);
-  DisplayList list = *picture::segment(ps, 1)->list;
-  GpiDestroyPS(ps);
-  return list;
-}
+using test::drawn;
 
 TEST(Arrow, BarbsThreeEighthsBackAndOneEighthAside) {
   EXPECT_EQ(picture::lines(drawn([](Hps ps) { drawArrow(ps, {0, 0}, {80, 0}); })),
