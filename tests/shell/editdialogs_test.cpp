@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/flags.h"
 #include "model/grid.h"
 #include "model/tables.h"
 #include "platform/pmdlg.h"
@@ -275,6 +276,21 @@ TEST_F(EditDialogsTest, TheHundredNinetyNinthAttractionIsTheLastAdded) {
   attractset(pm::NULLHANDLE, 4, 4, 1);  // a full list may still be edited
   EXPECT_EQ(AttractNo, 199);
   EXPECT_DOUBLE_EQ(Attract[199].strength, 8.0);
+}
+
+// The user may keep a dialog open as long as he likes: no lock is held
+// meanwhile, so the computation goes on.
+TEST_F(EditDialogsTest, NoDialogHoldsTheModelLockWhileTheUserTypes) {
+  auto freeLock = [](Hwnd) {
+    bool free = modelLock.try_lock();
+    if (free) modelLock.unlock();
+    return free ? OK : CANCEL;
+  };
+  for (int n = 0; n < 2; n++) script_.push(freeLock);
+  attractset(pm::NULLHANDLE, 2, 2, 0);
+  idial = jdial = 2;
+  EXPECT_EQ(coor_set(pm::NULLHANDLE), 1);
+  EXPECT_EQ(AttractNo, 1);
 }
 
 }  // namespace
