@@ -298,8 +298,10 @@ TEST_F(GridGenTest, EllipticOnADegenerateGridChangesNothing) {
     }
 }
 
-// Write koordina on a 4 by 3 grid: twelve five-value lines, i outermost.
+// Write koordina on a 4 by 3 grid: twelve five-value lines, i outermost,
+// in place of an earlier, longer file.
 TEST_F(GridGenTest, WritesTheFiveValueNodeLinesIOutermost) {
+  writeFile("koordina.new", std::string(2000, 'x') + "\r\n");
   rectangle(4, 3, 2.5, 1.0);
   yval[4][3] = -2.0;
   writekoor();
