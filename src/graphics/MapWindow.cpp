@@ -24,11 +24,6 @@ int mapZoomState = 0;
 
 namespace {
 
-// The texts' font: Courier, code page 850, outline (so that it can be
-// turned) and kerned, of no particular size.
-constexpr long MapFont = 333;
-const FontAttrs mapFontAttrs{.faceName = "Courier", .codePage = 850, .outline = true, .kerning = true};
-
 double* mapMultiplier() { return &var_mult_scale; }
 
 const GraphicsView mapView{.scaleX = &m_xscale,
@@ -43,14 +38,6 @@ const GraphicsView mapView{.scaleX = &m_xscale,
                            .backResetsMultiplier = true,
                            .multipliers = {&var_mult_scale}};
 
-// The rebuild's scales: picture point of node (a, b) at level kz.
-struct Plan {
-  int kz = 2;
-  double sx = 1, sy = 1;
-  Point node(int a, int b) const {
-    return {unitTrunc(sx * Xc[a][b][kz] + PictureW * m_movex), unitTrunc(sy * Yc[a][b][kz] + PictureH * m_movey)};
-  }
-};
 
 // Items are drawn only when their start point lies inside this window.
 bool inside(Point p) { return p.x >= 0 && p.x < 900 && p.y >= 0 && p.y < 650; }
@@ -59,30 +46,6 @@ void line(Hps ps, Point a, Point b, Point clip) {
   if (!inside(clip)) return;
   GpiMove(ps, a);
   GpiLine(ps, b);
-}
-
-// The corners P0 = (i-1, j-1), P1 = (i-1, j), P2 = (i, j), P3 = (i, j-1);
-// the first cells of a side block close on the main block's bank. True for
-// such a joint cell.
-bool cellCorners(const Plan& plan, int i, int j, Point p[4]) {
-  p[0] = plan.node(i - 1, j - 1);
-  p[1] = plan.node(i - 1, j);
-  p[2] = plan.node(i, j);
-  p[3] = plan.node(i, j - 1);
-  if (MBNo <= 0) return false;
-  const int im = Pi1MultiBlock[i][j][0];
-  if (im == 0) return false;
-  const int jm = Pi1MultiBlock[i][j][1];
-  // The link names main-block nodes; one outside the arrays is not followed.
-  if (im < 1 || im > xnumber + 1 || jm < 1 || jm > ynumber + 1) return true;
-  if (jm == ynumber) {
-    p[0] = plan.node(im, jm);
-    p[1] = plan.node(im - 1, jm);
-  } else {
-    p[0] = plan.node(im - 1, jm - 1);
-    p[1] = plan.node(im, jm - 1);
-  }
-  return true;
 }
 
 void outline(Hps ps, const Point p[4]) {
@@ -191,16 +154,8 @@ void cellMark(Hps ps, const Point p[4], int i, int j, int kz, const Extents& e) 
 }
 
 void texts(Hps ps) {
-  GpiCreateLogFont(ps, MapFont, mapFontAttrs);
-  GpiSetCharSet(ps, 0);
-  GpiSetCharSet(ps, MapFont);
-  const bool turned = FlagPlotVertical == 1;
-  GpiSetCharAngle(ps, turned ? Gradient{0, -1} : Gradient{0, 0});
-  GpiSetCharMode(ps, 3);
-  GpiSetColor(ps, CLR_BLACK);
-  auto at = [turned](double hx, double hy, double tx, double ty) {
-    return turned ? Point{fracW(tx), fracH(ty)} : Point{fracW(hx), fracH(hy)};
-  };
+  const bool turned = mapTextFont(ps);
+  auto at = [turned](double hx, double hy, double tx, double ty) { return textPoint(turned, hx, hy, tx, ty); };
   GpiCharStringAt(ps, at(0.03, 0.15, 0.1, 1.65), 3, "Map");
   GpiCharStringAt(ps, at(0.1, 0.15, 0.1, 1.4), 30, Title);
   GpiCharStringAt(ps, at(0.03, 0.03, 0.02, 1.65), 20, "KVORA  QWD/QWF - ZAV");
@@ -299,6 +254,52 @@ Command mapCommand(Hwnd, unsigned id) {
 
 }  // namespace
 
+const FontAttrs mapFontAttrs{.faceName = "Courier", .codePage = 850, .outline = true, .kerning = true};
+
+bool mapTextFont(Hps ps) {
+  constexpr long font = 333;
+  GpiCreateLogFont(ps, font, mapFontAttrs);
+  GpiSetCharSet(ps, 0);
+  GpiSetCharSet(ps, font);
+  const bool turned = FlagPlotVertical == 1;
+  GpiSetCharAngle(ps, turned ? Gradient{0, -1} : Gradient{0, 0});
+  GpiSetCharMode(ps, 3);
+  GpiSetColor(ps, CLR_BLACK);
+  return turned;
+}
+
+Point textPoint(bool turned, double hx, double hy, double tx, double ty) {
+  return turned ? Point{fracW(tx), fracH(ty)} : Point{fracW(hx), fracH(hy)};
+}
+
+Point PlanPoints::node(int a, int b) const {
+  return {unitTrunc(sx * Xc[a][b][kz] + PictureW * movex), unitTrunc(sy * Yc[a][b][kz] + PictureH * movey)};
+}
+
+// The corners P0 = (i-1, j-1), P1 = (i-1, j), P2 = (i, j), P3 = (i, j-1);
+// the first cells of a side block close on the main block's bank. True for
+// such a joint cell.
+bool planCellCorners(const PlanPoints& plan, int i, int j, Point p[4]) {
+  p[0] = plan.node(i - 1, j - 1);
+  p[1] = plan.node(i - 1, j);
+  p[2] = plan.node(i, j);
+  p[3] = plan.node(i, j - 1);
+  if (MBNo <= 0) return false;
+  const int im = Pi1MultiBlock[i][j][0];
+  if (im == 0) return false;
+  const int jm = Pi1MultiBlock[i][j][1];
+  // The link names main-block nodes; one outside the arrays is not followed.
+  if (im < 1 || im > xnumber + 1 || jm < 1 || jm > ynumber + 1) return true;
+  if (jm == ynumber) {
+    p[0] = plan.node(im, jm);
+    p[1] = plan.node(im - 1, jm);
+  } else {
+    p[0] = plan.node(im - 1, jm - 1);
+    p[1] = plan.node(im, jm - 1);
+  }
+  return true;
+}
+
 long habitatColor(const BioCurve& curve, double v) {
   const int count = std::clamp(curve.count, 0, 21);
   if (count == 0) return CLR_YELLOW;
@@ -310,8 +311,10 @@ long habitatColor(const BioCurve& curve, double v) {
 }
 
 void mapPicture(Hps ps) {
-  Plan plan;
+  PlanPoints plan;
   plan.kz = znode;
+  plan.movex = m_movex;
+  plan.movey = m_movey;
   const int kz = plan.kz;
   if (!Yc) fatal_exit(-3);
   double xmax = 0.1, ymax = 0.1;
@@ -332,12 +335,12 @@ void mapPicture(Hps ps) {
   Point p[4];
   for (int i = 2; i <= xnumber; ++i)
     for (int j = 2; j <= ynumber; ++j) {
-      const bool joint = cellCorners(plan, i, j, p);
+      const bool joint = planCellCorners(plan, i, j, p);
       boundaryAndWalls(ps, p, joint, i, j, kz);
     }
   for (int i = 2; i <= xnumber; ++i)
     for (int j = 2; j <= ynumber; ++j) {
-      cellCorners(plan, i, j, p);
+      planCellCorners(plan, i, j, p);
       if (graph == 'h' || graph == 'z') {
         double v = 0;
         if (graph == 'h') {

@@ -15,6 +15,27 @@ extern int P2i1, P2j1, P2i2, P2j2, P2im, P2jm;
 
 extern GraphicsWindow mapWindow;
 
+// The font of the map's texts (and of the animation's): Courier, code page
+// 850, outline (so that it can be turned) and kerned, of no particular size.
+extern const pm::FontAttrs mapFontAttrs;
+// Makes that font (logical font 333) current for the texts, in black, turned
+// to run downward when option V asks for turned texts; true when turned.
+bool mapTextFont(pm::Hps ps);
+// A text's position as fractions of the frame, horizontal or turned.
+pm::Point textPoint(bool turned, double hx, double hy, double tx, double ty);
+
+// Picture points of the plan nodes at level kz: (sx Xc + 700 movex,
+// sy Yc + 400 movey), cut to whole units.
+struct PlanPoints {
+  int kz = 2;
+  double sx = 1, sy = 1, movex = 0, movey = 0;
+  pm::Point node(int a, int b) const;
+};
+// The corners of cell (i, j): P0 = node (i-1, j-1), P1 = (i-1, j),
+// P2 = (i, j), P3 = (i, j-1); the first cells of a side block close on the
+// main block's bank. True for such a joint cell.
+bool planCellCorners(const PlanPoints& plan, int i, int j, pm::Point p[4]);
+
 pm::Mr ClientWinProcMap(pm::Hwnd hwnd, pm::Msg msg, pm::Mp mp1, pm::Mp mp2);
 // The map window's thread; the caller sets gFlagMap first.
 void MapThread();
