@@ -22,11 +22,6 @@ namespace {
 
 class WaterSolveTest : public CaseFolderTest {
  protected:
-  void copyExample(const std::string& name) {
-    for (const auto& e : std::filesystem::directory_iterator(examplePath(name)))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string(),
-                                 std::filesystem::copy_options::overwrite_existing);
-  }
   static void prepare() { prepareCase(); }
   static void solve() {
     gFlagFlow = 1;

@@ -52,8 +52,7 @@ class AnimateTest : public CaseFolderTest {
  protected:
   void SetUp() override {
     CaseFolderTest::SetUp();
-    for (const char* file : {"control", "koordina"})
-      std::filesystem::copy_file(examplePath(std::string("channel/") + file), folder + "/" + file);
+    copyExample("channel");
     prepareCase();
     ASSERT_EQ(xnumber, 11);
     ASSERT_EQ(ynumber, 6);

@@ -29,9 +29,7 @@ using Lines = std::vector<Line>;
 class LongPictureTest : public CaseFolderTest {
  protected:
   void prepare(const std::string& name) {
-    for (const auto& e : std::filesystem::directory_iterator(examplePath(name)))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string(),
-                                 std::filesystem::copy_options::overwrite_existing);
+    copyExample(name);
     prepareCase();
     l_xscale = l_zscale = 1;
     l_movex = l_movey = 0;

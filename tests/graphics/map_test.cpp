@@ -43,8 +43,7 @@ class MapTest : public CaseFolderTest {
  protected:
   void SetUp() override {
     CaseFolderTest::SetUp();
-    for (const char* file : {"control", "koordina"})
-      std::filesystem::copy_file(examplePath(std::string("channel/") + file), folder + "/" + file);
+    copyExample("channel");
     prepareCase();
     ASSERT_EQ(xnumber, 11);
     ASSERT_EQ(ynumber, 6);
@@ -269,9 +268,7 @@ TEST_F(MapTest, HabitatClassesFromThePreferenceCurve) {
 // the right bank downward) joins the bank between x = 12 and 40 m.
 TEST_F(MapTest, JointCellsCloseOnTheMainBlocksBank) {
   resetModelState();
-  for (const char* file : {"control", "koordina"})
-    std::filesystem::copy_file(examplePath(std::string("tjunction/") + file), folder + "/" + file,
-                               std::filesystem::copy_options::overwrite_existing);
+  copyExample("tjunction");
   prepareCase();
   ASSERT_EQ(MBNo, 1);
   ASSERT_EQ(Pi1MultiBlock[22][2][0], 8);

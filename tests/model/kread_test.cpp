@@ -210,8 +210,7 @@ TEST_F(Kread, DataSetsBeyondTheSecondPassBoundAreNotAppliedAndTheLogSaysSo) {
 }
 
 TEST_F(Kread, ExampleChannelReads) {
-  for (const char* name : {"control", "koordina"})
-    std::filesystem::copy_file(examplePath(std::string("channel/") + name), folder + "/" + name);
+  copyExample("channel");
   read();
   EXPECT_EQ(xnumber, 11);
   EXPECT_EQ(ynumber, 6);

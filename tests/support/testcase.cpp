@@ -47,6 +47,11 @@ std::string CaseFolderTest::readFile(const std::string& name) const {
 
 bool CaseFolderTest::fileExists(const std::string& name) const { return fs::exists(folder + "/" + name); }
 
+void CaseFolderTest::copyExample(const std::string& name) const {
+  for (const auto& e : fs::directory_iterator(examplePath(name)))
+    fs::copy_file(e.path(), folder + "/" + e.path().filename().string(), fs::copy_options::overwrite_existing);
+}
+
 std::string examplePath(const std::string& relative) {
   return std::string(KVORA_EXAMPLES_DIR) + "/" + relative;
 }

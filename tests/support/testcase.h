@@ -17,6 +17,8 @@ class CaseFolderTest : public ::testing::Test {
   void writeFile(const std::string& name, const std::string& text) const;
   std::string readFile(const std::string& name) const;
   bool fileExists(const std::string& name) const;
+  // Copies every file of examples/<name> into the case folder.
+  void copyExample(const std::string& name) const;
   std::string folder;
 };
 
