@@ -2,6 +2,12 @@
 // 100 m in steps of 10, y = 0 to 10 m in steps of 2): with the largest
 // coordinates 100 and 10, s = min(700/100, 400/10) = 7, so node (i, j) sits at
 // (70 (i-1), 14 (j-1)) with the home view of scale 1 and no move.
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStringList>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +23,11 @@
 #include "model/grid.h"
 #include "model/settings.h"
 #include "model/tables.h"
+#include "platform/pmdlg.h"
 #include "platform/pmgpi.h"
+#include "platform/pmgui.h"
+#include "platform/pmtest.h"
+#include "platform/pmwin.h"
 #include "shell/gridedit.h"
 #include "support/testcase.h"
 
@@ -201,6 +211,94 @@ TEST_F(GridEditTest, MakeMapDrawsTheBedPointsInFiveLevelClasses) {
   const DisplayList list = picture();
   EXPECT_EQ(markers(list, CLR_RED), (std::vector<Point>{{35, 35}, {105, 35}}));
   for (long color : {CLR_PINK, CLR_YELLOW, CLR_GREEN, CLR_BLUE}) EXPECT_EQ(markers(list, color).size(), 2u);
+}
+
+TEST_F(GridEditTest, CoordinatesDialogEditsThePickedNodeOrReportsARefusal) {
+  test::ScriptedDialogRunner script;
+  test::MessageBoxRecorder boxes;
+  DialogRunner* previousRunner = setDialogRunner(&script);
+  MessageBoxHandler* previousBoxes = setMessageBoxHandler(&boxes);
+  editButtonDown(NULLHANDLE, 140, 28);  // picks node (3, 3) at (20, 4)
+  editButtonUp(NULLHANDLE, 140, 28);
+  script.pushValues({{5203, "21.5"}, {5204, "4.25"}, {5205, "-0.5"}}, 3779);
+  script.push([](Hwnd) { return 3778; });  // Cancel
+  editCommand(NULLHANDLE, 7104);
+  editCommand(NULLHANDLE, 7104);
+  setDialogRunner(previousRunner);
+  setMessageBoxHandler(previousBoxes);
+
+  auto runs = script.runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].shown[5201], "3");
+  EXPECT_EQ(runs[0].shown[5203], "  20.0000 ");
+  EXPECT_DOUBLE_EQ(xval[3][3], 21.5);
+  EXPECT_DOUBLE_EQ(yval[3][3], 4.25);
+  EXPECT_DOUBLE_EQ(zval[3][3][1], -0.5);
+  auto shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "You filled out something wrong in the dialog box");
+  EXPECT_EQ(shown[0].caption, "Error message");
+  EXPECT_EQ(shown[0].style, unsigned(MB_OK | MB_ERROR));
+}
+
+TEST_F(GridEditTest, MakeMapWithoutGeodataReportsItAndReadsNothing) {
+  test::MessageBoxRecorder boxes;
+  MessageBoxHandler* previous = setMessageBoxHandler(&boxes);
+  editCommand(NULLHANDLE, 7222);
+  setMessageBoxHandler(previous);
+  auto shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Could not open 'geodata' file");
+  EXPECT_EQ(shown[0].caption, "Error message");
+  EXPECT_EQ(FlagMapRead, 0);
+}
+
+// The editor as the main menu opens it: its own thread, the grid shown, a
+// node dragged with posted mouse messages, and the busy flag cleared when the
+// user closes it.
+TEST_F(GridEditTest, WindowShowsTheGridTakesTheMouseAndClearsItsFlagOnClose) {
+  xscale = yscale = 1;
+  movex = movey = 0;
+  {
+    std::lock_guard<std::mutex> lock(flagLock);
+    gFlagEdit = 1;
+  }
+  startThread(EditThread);
+  ASSERT_TRUE(test::processEventsUntil([] { return hwndEdit && test::lastFrame(hwndEdit); }));
+  const Hwnd client = hwndEdit;
+  ASSERT_TRUE(test::waitIdle(client));
+  QWidget* v = nullptr;
+  ASSERT_TRUE(test::processEventsUntil([&] { return (v = widgetOf(client)) && v->isVisible(); }));
+  auto* frame = qobject_cast<QMainWindow*>(v->window());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->windowTitle(), " Input Editor ");
+  QStringList bar;
+  for (QAction* a : frame->menuBar()->actions()) bar << a->text();
+  EXPECT_EQ(bar, (QStringList{"&Utilities", "&Define", "&Generate", "&Move", "&Scale", "&Help"}));
+  FramePtr f = test::lastFrame(client);
+  std::size_t lines = 0;
+  for (const FrameItem& item : f->items) lines += picture::lines(*item.list).size();
+  EXPECT_EQ(lines, 200u);
+
+  WinPostMsg(client, WM_BUTTON1DOWN, MPFROM2SHORT(72, 15), 0);
+  ASSERT_TRUE(test::waitIdle(client));
+  std::vector<std::string> texts;
+  for (const FrameItem& item : test::lastFrame(client)->items)
+    for (const std::string& t : picture::texts(*item.list)) texts.push_back(t);
+  EXPECT_EQ(texts, std::vector<std::string>{"Hit  2  2"});
+  WinPostMsg(client, WM_BUTTON1UP, MPFROM2SHORT(86, 22), 0);
+  ASSERT_TRUE(test::waitIdle(client));
+  {
+    std::lock_guard<std::mutex> lock(modelLock);
+    EXPECT_DOUBLE_EQ(xval[2][2], 12.0);
+    EXPECT_DOUBLE_EQ(yval[2][2], 3.0);
+  }
+
+  WinPostMsg(client, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(test::processEventsUntil([] {
+    std::lock_guard<std::mutex> lock(flagLock);
+    return gFlagEdit == 0;
+  }));
 }
 
 }  // namespace
