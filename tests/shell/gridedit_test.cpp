@@ -1,0 +1,304 @@
+// The grid editor on the prepared straight channel (11 by 6 nodes, x = 0 to
+// 100 m in steps of 10, y = 0 to 10 m in steps of 2): with the largest
+// coordinates 100 and 10, s = min(700/100, 400/10) = 7, so node (i, j) sits at
+// (70 (i-1), 14 (j-1)) with the home view of scale 1 and no move.
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStringList>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "flow/prepareCase.h"
+#include "graphics/MapWindow.h"
+#include "graphics/drawn.h"
+#include "model/flags.h"
+#include "model/grid.h"
+#include "model/settings.h"
+#include "model/tables.h"
+#include "platform/pmdlg.h"
+#include "platform/pmgpi.h"
+#include "platform/pmgui.h"
+#include "platform/pmtest.h"
+#include "platform/pmwin.h"
+#include "shell/gridedit.h"
+#include "support/testcase.h"
+
+using namespace pm;
+
+namespace {
+
+using Line = std::pair<Point, Point>;
+
+class GridEditTest : public CaseFolderTest {
+ protected:
+  void SetUp() override {
+    CaseFolderTest::SetUp();
+    for (const char* file : {"control", "koordina"})
+      std::filesystem::copy_file(examplePath(std::string("channel/") + file), folder + "/" + file);
+    prepareCase();
+    ASSERT_EQ(xnumber, 11);
+    ASSERT_EQ(ynumber, 6);
+    FastNo = 0;
+    AttractNo = 0;
+    e_xscale = e_yscale = 1;
+    e_movex = e_movey = 0;
+    FlagNoMovePoint = 0;
+    FlagHit = 0;
+    iHit = jHit = 0;
+    {
+      std::lock_guard<std::mutex> lock(flagLock);
+      FlagGridChange = 0;
+    }
+    picture();  // sets the drawing scale
+  }
+  void TearDown() override {
+    FastNo = 0;
+    AttractNo = 0;
+    releaseEditMap();
+    CaseFolderTest::TearDown();
+  }
+  static DisplayList picture() { return test::drawn(editPicture); }
+  static std::vector<Point> markers(const DisplayList& list, long color) {
+    std::vector<Point> out;
+    for (const Primitive& p : list.prims)
+      if (p.kind == Primitive::Marker && p.color == color) out.push_back(list.points[p.first]);
+    return out;
+  }
+};
+
+TEST_F(GridEditTest, GridIsDrawnCellByCellAtTheScaledNodePositions) {
+  const DisplayList list = picture();
+  const auto lines = picture::lines(list);
+  EXPECT_EQ(lines.size(), 10u * 5u * 4u);  // four sides of each of the 50 cells
+  auto has = [&](Line l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+  // Cell (2, 2): from node (2, 1) through (1, 1), (1, 2), (2, 2) back to (2, 1).
+  EXPECT_TRUE(has({{70, 0}, {0, 0}}));
+  EXPECT_TRUE(has({{0, 0}, {0, 14}}));
+  EXPECT_TRUE(has({{0, 14}, {70, 14}}));
+  EXPECT_TRUE(has({{70, 14}, {70, 0}}));
+  // The far corner cell (11, 6).
+  EXPECT_TRUE(has({{700, 70}, {700, 56}}));
+  EXPECT_EQ(picture::texts(list).size(), 0u);
+
+  // Point mode shows its text with the number of no-move points, which are
+  // starred in blue; attractions get squares coloured by type.
+  FastNo = 3;
+  iFast[1] = 2, jFast[1] = 2;
+  iFast[2] = 3, jFast[2] = 4;
+  iFast[3] = 11, jFast[3] = 6;
+  AttractNo = 2;
+  Attract[1] = {5, 3, 0, 1.0, 1.0};
+  Attract[2] = {6, 3, 3, 1.0, 1.0};
+  FlagNoMovePoint = 1;
+  const DisplayList marked = picture();
+  EXPECT_EQ(picture::texts(marked), std::vector<std::string>{"Point mode,  3"});
+  EXPECT_EQ(markers(marked, CLR_BLUE), (std::vector<Point>{{70, 14}, {140, 42}, {700, 70}}));
+  EXPECT_EQ(markers(marked, CLR_RED), (std::vector<Point>{{280, 28}}));
+  EXPECT_EQ(markers(marked, CLR_CYAN), (std::vector<Point>{{350, 28}}));
+}
+
+TEST_F(GridEditTest, PressWithinFiveUnitsPicksTheNodeAndTheDragMovesItByThePointerDistance) {
+  struct Case {
+    int px, py;
+    bool picked;
+  } cases[] = {{72, 15, true}, {74, 10, true}, {75, 14, false}, {70, 19, false}, {65, 14, false}};
+  for (const Case& c : cases) {
+    FlagHit = 0;
+    editButtonDown(NULLHANDLE, c.px, c.py);
+    EXPECT_EQ(FlagHit, c.picked ? 1 : 0) << c.px << "," << c.py;
+    if (c.picked) {
+      EXPECT_EQ(std::make_pair(iHit, jHit), std::make_pair(2, 2));
+    }
+  }
+
+  // Press beside node (2, 2) at (10, 2), release 14 units right and 7 up:
+  // 14 / 7 = 2 m and 7 / 7 = 1 m; the bed level stays.
+  const double z = zval[2][2][1];
+  editButtonDown(NULLHANDLE, 72, 15);
+  editButtonUp(NULLHANDLE, 86, 22);
+  EXPECT_DOUBLE_EQ(xval[2][2], 12.0);
+  EXPECT_DOUBLE_EQ(yval[2][2], 3.0);
+  EXPECT_DOUBLE_EQ(zval[2][2][1], z);
+  EXPECT_EQ(FlagHit, 0);
+
+  // A press that picks nothing is followed by a release that moves nothing.
+  editButtonDown(NULLHANDLE, 300, 300);
+  editButtonUp(NULLHANDLE, 330, 310);
+  EXPECT_DOUBLE_EQ(xval[2][2], 12.0);
+  EXPECT_DOUBLE_EQ(yval[2][2], 3.0);
+}
+
+TEST_F(GridEditTest, PointModeAddsNoMovePointsUpTo199) {
+  editCommand(NULLHANDLE, 7105);
+  ASSERT_EQ(FlagNoMovePoint, 1);
+  editButtonDown(NULLHANDLE, 140, 28);  // node (3, 3)
+  ASSERT_EQ(FastNo, 1);
+  EXPECT_EQ(iFast[1], 3);
+  EXPECT_EQ(jFast[1], 3);
+  editButtonUp(NULLHANDLE, 200, 60);  // no drag in point mode
+  EXPECT_DOUBLE_EQ(xval[3][3], 20.0);
+
+  FastNo = 198;
+  editButtonDown(NULLHANDLE, 210, 42);  // node (4, 4) becomes the 199th
+  ASSERT_EQ(FastNo, 199);
+  EXPECT_EQ(iFast[199], 4);
+  editButtonDown(NULLHANDLE, 280, 56);  // a 200th is refused
+  EXPECT_EQ(FastNo, 199);
+  EXPECT_EQ(iFast[199], 4);
+
+  editCommand(NULLHANDLE, 7106);  // delete the last
+  EXPECT_EQ(FastNo, 198);
+  editCommand(NULLHANDLE, 7105);
+  EXPECT_EQ(FlagNoMovePoint, 0);
+}
+
+TEST_F(GridEditTest, ApplyChangesRaisesTheGridChangeRequest) {
+  editCommand(NULLHANDLE, 7224);
+  std::lock_guard<std::mutex> lock(flagLock);
+  EXPECT_EQ(FlagGridChange, 1);
+}
+
+TEST_F(GridEditTest, AverageCommandRunsTheGeneratorOnTheGrid) {
+  // A displaced interior node goes back onto the even grid that the mean of
+  // its diagonal neighbours gives between the fixed boundary lines.
+  xval[4][3] = 37.0;
+  yval[4][3] = 7.5;
+  editCommand(NULLHANDLE, 7206);
+  EXPECT_NEAR(xval[4][3], 30.0, 1e-6);
+  EXPECT_NEAR(yval[4][3], 4.0, 1e-6);
+}
+
+TEST_F(GridEditTest, TwoPointZoomKeepsTheMidpointInPlace) {
+  editCommand(NULLHANDLE, 418);
+  editButtonDown(NULLHANDLE, 100, 50);
+  EXPECT_EQ(FlagNoMovePoint, 3);
+  editButtonDown(NULLHANDLE, 100, 50);  // the same spot: still waiting
+  EXPECT_EQ(FlagNoMovePoint, 3);
+  EXPECT_DOUBLE_EQ(e_xscale, 1.0);
+  editButtonDown(NULLHANDLE, 200, 60);  // r = max(100, 2 * 10) = 100, q = 7
+  EXPECT_EQ(FlagNoMovePoint, 0);
+  EXPECT_DOUBLE_EQ(e_xscale, 7.0);
+  EXPECT_DOUBLE_EQ(e_yscale, 7.0);
+  EXPECT_EQ(P2im, 150);
+  EXPECT_EQ(P2jm, 55);
+  EXPECT_NEAR(e_movex, -150.0 * 6 / 700, 1e-12);
+  EXPECT_NEAR(e_movey, -55.0 * 6 / 400, 1e-12);
+  picture();
+  const Point mid = editScreenPoint(150.0 / 7, 55.0 / 7);
+  EXPECT_NEAR(mid.x, 150, 1);
+  EXPECT_NEAR(mid.y, 55, 1);
+}
+
+TEST_F(GridEditTest, MakeMapDrawsTheBedPointsInFiveLevelClasses) {
+  std::string geo;
+  for (int n = 0; n < 10; ++n)
+    geo += "E " + std::to_string(10 * n + 5) + " 5 " + std::to_string(n) + "\n";
+  writeFile("geodata", geo);
+  testing::internal::CaptureStderr();
+  editCommand(NULLHANDLE, 7222);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("NoGeo: 10\n"), std::string::npos);
+  ASSERT_EQ(FlagMapRead, 1);
+  // Levels 0..9, bounds 1.8, 3.6, 5.4, 7.2: two points in each class.
+  const DisplayList list = picture();
+  EXPECT_EQ(markers(list, CLR_RED), (std::vector<Point>{{35, 35}, {105, 35}}));
+  for (long color : {CLR_PINK, CLR_YELLOW, CLR_GREEN, CLR_BLUE}) EXPECT_EQ(markers(list, color).size(), 2u);
+}
+
+TEST_F(GridEditTest, CoordinatesDialogEditsThePickedNodeOrReportsARefusal) {
+  test::ScriptedDialogRunner script;
+  test::MessageBoxRecorder boxes;
+  DialogRunner* previousRunner = setDialogRunner(&script);
+  MessageBoxHandler* previousBoxes = setMessageBoxHandler(&boxes);
+  editButtonDown(NULLHANDLE, 140, 28);  // picks node (3, 3) at (20, 4)
+  editButtonUp(NULLHANDLE, 140, 28);
+  script.pushValues({{5203, "21.5"}, {5204, "4.25"}, {5205, "-0.5"}}, 3779);
+  script.push([](Hwnd) { return 3778; });  // Cancel
+  editCommand(NULLHANDLE, 7104);
+  editCommand(NULLHANDLE, 7104);
+  setDialogRunner(previousRunner);
+  setMessageBoxHandler(previousBoxes);
+
+  auto runs = script.runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].shown[5201], "3");
+  EXPECT_EQ(runs[0].shown[5203], "  20.0000 ");
+  EXPECT_DOUBLE_EQ(xval[3][3], 21.5);
+  EXPECT_DOUBLE_EQ(yval[3][3], 4.25);
+  EXPECT_DOUBLE_EQ(zval[3][3][1], -0.5);
+  auto shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "You filled out something wrong in the dialog box");
+  EXPECT_EQ(shown[0].caption, "Error message");
+  EXPECT_EQ(shown[0].style, unsigned(MB_OK | MB_ERROR));
+}
+
+TEST_F(GridEditTest, MakeMapWithoutGeodataReportsItAndReadsNothing) {
+  test::MessageBoxRecorder boxes;
+  MessageBoxHandler* previous = setMessageBoxHandler(&boxes);
+  editCommand(NULLHANDLE, 7222);
+  setMessageBoxHandler(previous);
+  auto shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Could not open 'geodata' file");
+  EXPECT_EQ(shown[0].caption, "Error message");
+  EXPECT_EQ(FlagMapRead, 0);
+}
+
+// The editor as the main menu opens it: its own thread, the grid shown, a
+// node dragged with posted mouse messages, and the busy flag cleared when the
+// user closes it.
+TEST_F(GridEditTest, WindowShowsTheGridTakesTheMouseAndClearsItsFlagOnClose) {
+  xscale = yscale = 1;
+  movex = movey = 0;
+  {
+    std::lock_guard<std::mutex> lock(flagLock);
+    gFlagEdit = 1;
+  }
+  startThread(EditThread);
+  ASSERT_TRUE(test::processEventsUntil([] { return hwndEdit && test::lastFrame(hwndEdit); }));
+  const Hwnd client = hwndEdit;
+  ASSERT_TRUE(test::waitIdle(client));
+  QWidget* v = nullptr;
+  ASSERT_TRUE(test::processEventsUntil([&] { return (v = widgetOf(client)) && v->isVisible(); }));
+  auto* frame = qobject_cast<QMainWindow*>(v->window());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->windowTitle(), " Input Editor ");
+  QStringList bar;
+  for (QAction* a : frame->menuBar()->actions()) bar << a->text();
+  EXPECT_EQ(bar, (QStringList{"&Utilities", "&Define", "&Generate", "&Move", "&Scale", "&Help"}));
+  FramePtr f = test::lastFrame(client);
+  std::size_t lines = 0;
+  for (const FrameItem& item : f->items) lines += picture::lines(*item.list).size();
+  EXPECT_EQ(lines, 200u);
+
+  WinPostMsg(client, WM_BUTTON1DOWN, MPFROM2SHORT(72, 15), 0);
+  ASSERT_TRUE(test::waitIdle(client));
+  std::vector<std::string> texts;
+  for (const FrameItem& item : test::lastFrame(client)->items)
+    for (const std::string& t : picture::texts(*item.list)) texts.push_back(t);
+  EXPECT_EQ(texts, std::vector<std::string>{"Hit  2  2"});
+  WinPostMsg(client, WM_BUTTON1UP, MPFROM2SHORT(86, 22), 0);
+  ASSERT_TRUE(test::waitIdle(client));
+  {
+    std::lock_guard<std::mutex> lock(modelLock);
+    EXPECT_DOUBLE_EQ(xval[2][2], 12.0);
+    EXPECT_DOUBLE_EQ(yval[2][2], 3.0);
+  }
+
+  WinPostMsg(client, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(test::processEventsUntil([] {
+    std::lock_guard<std::mutex> lock(flagLock);
+    return gFlagEdit == 0;
+  }));
+}
+
+}  // namespace
