@@ -13,6 +13,7 @@
 #include "graphics/LongWindow.h"
 #include "graphics/MapWindow.h"
 #include "graphics/ThreeWindow.h"
+#include "model/control.h"
 #include "model/flags.h"
 #include "model/grid.h"
 #include "model/kread.h"
@@ -226,6 +227,40 @@ TEST_F(MainWindowTest, ControlWithGeodataGivesTheBoundingBoxOfItsPoints) {
   EXPECT_EQ(lines[3], "2 2 25.000000 5.000000 0.000000");
   EXPECT_EQ(lines[5], "3 2 40.000000 5.000000 0.000000");
   ASSERT_EQ(started.size(), 1u);
+}
+
+TEST_F(MainWindowTest, OneNodeLineStandsAtTheLowEdgeOfTheBox) {
+  // A grid of a single node line would divide by zero when spreading the
+  // nodes; they stand at the smallest coordinate instead.
+  FlagStart = 0;
+  writeFile("control", "G 1 1 2 4 1\n");
+  writeFile("geodata", "E 10.0 -5.0 1.0\nE 40.0 5.0 2.0\n");
+  ClientWinProc1(pm::NULLHANDLE, pm::WM_CREATE, 0, 0);
+  auto lines = linesOf(readFile("koordina"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "1 1 10.000000 -5.000000 0.000000");
+  EXPECT_EQ(lines[1], "1 2 10.000000 5.000000 0.000000");
+}
+
+TEST_F(MainWindowTest, WriteControlRunsOnceInitialisedAndLetsTheModelLockGo) {
+  FlagStart = 1;
+  gFlagInit = 1;
+  setControlDefaults();
+  command(5378);
+  EXPECT_TRUE(fileExists("control.new"));
+  ASSERT_TRUE(modelLock.try_lock());
+  modelLock.unlock();
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(MainWindowTest, PorosityCommandReportsAFailedRun) {
+  FlagStart = 1;
+  gFlagInit = 1;
+  command(7223);  // no case arrays, no geodata: the tool cannot make the file
+  auto shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "An error occured during porosity file making, see file 'boogie.por' ");
+  EXPECT_EQ(shown[0].caption, "Information message");
 }
 
 TEST_F(MainWindowTest, ExistingCaseFilesAreLeftAsTheyAre) {
