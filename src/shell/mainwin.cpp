@@ -1,0 +1,273 @@
+#include "shell/mainwin.h"
+
+#include <initializer_list>
+#include <mutex>
+
+#include "graphics/AnimateWindow.h"
+#include "graphics/CrossWindow.h"
+#include "graphics/LongWindow.h"
+#include "graphics/MapWindow.h"
+#include "graphics/ThreeWindow.h"
+#include "model/conres.h"
+#include "model/files.h"
+#include "model/flags.h"
+#include "model/grid.h"
+#include "model/kread.h"
+#include "model/scanner.h"
+#include "model/settings.h"
+#include "model/status.h"
+#include "model/writeControl.h"
+#include "platform/pmwin.h"
+#include "shell/dialogs.h"
+#include "shell/driver.h"
+#include "shell/editdialogs.h"
+#include "shell/porosity_tool.h"
+#include "shell/windows.h"
+#include "shell/writekoor.h"
+
+int FlagStart = 0;
+void (*openEditWindow)() = nullptr;
+void (*startTask)(void (*body)()) = pm::startThread;
+
+const char* const BlockedText = "The model you are trying to start is currently blocked by another process";
+
+namespace {
+
+constexpr const char* InfoCaption = "Information message";
+
+void infoBox(const char* text, unsigned style) {
+  pm::WinMessageBox(pm::HWND_DESKTOP, hwndMain, text, InfoCaption, 0, style);
+}
+
+// Tests the guard and sets the command's own flag in one step under the
+// flag lock: the case is initialised, the own flag and every flag of `busy`
+// are 0.
+bool claim(int& own, std::initializer_list<const int*> busy) {
+  std::lock_guard<std::mutex> hold(flagLock);
+  if (gFlagInit != 1 || own != 0) return false;
+  for (const int* f : busy)
+    if (*f != 0) return false;
+  own = 1;
+  return true;
+}
+
+bool initialised() {
+  std::lock_guard<std::mutex> hold(flagLock);
+  return gFlagInit == 1;
+}
+
+// A guarded thread command: the blocked box when refused.
+void guardedStart(int& own, std::initializer_list<const int*> busy, void (*status)(), void (*body)()) {
+  if (!claim(own, busy)) {
+    infoBox(BlockedText, pm::MB_OK | pm::MB_ERROR);
+    return;
+  }
+  if (status) status();
+  startTask(body);
+}
+
+// A command of the main thread that works on the model state.
+template <class F>
+void underModelLock(F work) {
+  if (!initialised()) return;
+  std::lock_guard<std::mutex> hold(modelLock);
+  work();
+}
+
+void makePorosityFile() {
+  if (!initialised()) return;
+  int result;
+  {
+    std::lock_guard<std::mutex> hold(modelLock);
+    result = porbed();
+  }
+  infoBox(result == 0 ? "Porosity file is made successfully"
+                      : "An error occured during porosity file making, see file 'boogie.por' ",
+          pm::MB_OK);
+}
+
+void gridEditor() {
+  if (!openEditWindow) return;
+  {
+    std::lock_guard<std::mutex> hold(flagLock);
+    if (gFlagInit != 1 || gFlagEdit != 0) return;
+    gFlagEdit = 1;
+  }
+  startTask(openEditWindow);
+}
+
+void parameterDialog(void (*dialog)(pm::Hwnd)) {
+  if (initialised()) dialog(hwndMain);
+}
+
+// ---- case preparation ----
+
+void makeControl() {
+  pm::WinMessageBox(pm::HWND_DESKTOP, pm::NULLHANDLE, "Please fill the values in the dialog box to create control file",
+                    "Control file not found", 0, pm::MB_OK);
+  {
+    std::lock_guard<std::mutex> hold(modelLock);
+    xnumber = ynumber = znumber = 4;
+    lnumber = 1;
+    ManningInit = 50.0;
+    discharge = 1.0;
+    level = 1.0;
+  }
+  while (editMain(pm::NULLHANDLE) != 1) {
+  }
+  std::lock_guard<std::mutex> hold(modelLock);
+  writeControlMin();
+}
+
+// Position of node n of `count` nodes spread evenly from a to b. A single
+// node line stands at a (the even spread would divide by zero).
+double spread(double a, double b, int n, int count) {
+  if (count <= 1) return a;
+  return a + (b - a) * (n - 1) / (count - 1);
+}
+
+void writeRectangle(double x0, double x1, double y0, double y1, double bed) {
+  TextFile out("koordina", TextFile::Create);
+  for (int i = 1; i <= xnumber; ++i)
+    for (int j = 1; j <= ynumber; ++j)
+      out.printf("%d %d %lf %lf %lf\n", i, j, spread(x0, x1, i, xnumber), spread(y0, y1, j, ynumber), bed);
+  out.close();
+}
+
+void makeKoordina() {
+  CharSource geo("geodata");
+  if (geo.ok()) {
+    double xmax = -1e10, ymax = -1e10, xmin = 1e10, ymin = 1e10;
+    for (int n = 0; n < 100000; ++n) {
+      int c = geo.get();
+      if (c == EOF) break;
+      if (c != 'E') continue;
+      double x = 0.0, y = 0.0;
+      if (!geo.readReal(x) || !geo.readReal(y)) continue;
+      if (x > xmax) xmax = x;
+      if (x < xmin) xmin = x;
+      if (y > ymax) ymax = y;
+      if (y < ymin) ymin = y;
+    }
+    writeRectangle(xmin, xmax, ymin, ymax, 0.0);
+    return;
+  }
+  pm::WinMessageBox(pm::HWND_DESKTOP, pm::NULLHANDLE,
+                    "A rectangular grid will be created.\nPlease give the dimensions in the next dialog box.",
+                    "Koordina and geodata files not found", 0, pm::MB_OK);
+  while (!(xdial > 1e-10 && ydial > 1e-10)) channel_set(pm::NULLHANDLE);
+  writeRectangle(0.0, xdial, 0.0, ydial, zdial);
+}
+
+}  // namespace
+
+void prepareNewCase() {
+  if (!scanG1()) makeControl();
+  if (findCaseFile("koordina").empty()) makeKoordina();
+  startTask(InitialThread);
+}
+
+void mainCommand(int command) {
+  switch (command) {
+    case 5377:  // Read control: no action
+      break;
+    case 5378:
+      underModelLock(writeControl);
+      break;
+    case 5379:
+      if (initialised()) writekoor();  // takes the model lock itself
+      break;
+    case 5380:
+      guardedStart(gFlagRead, {&gFlagFlow}, [] {
+        statusText(mc_program, " Reading result file ");
+        show();
+      }, ReadThread);
+      break;
+    case 5381:
+      guardedStart(gFlagWriteR, {&gFlagRead}, [] {
+        statusText(mc_program, " WriteRes             ");
+        statusText(mc_message, " writing result file ");
+        show();
+      }, WriteResThread);
+      break;
+    case 5394:
+      underModelLock(readConRes);
+      break;
+    case 5393:
+      underModelLock(writeConRes);
+      break;
+    case 600:
+      guardedStart(gFlagWriteX, {}, [] {
+        statusText(mc_program, " Writing XCYC file ");
+        show();
+      }, WriteThread);
+      break;
+    case 7223:
+      makePorosityFile();
+      break;
+    case 5410:
+      gridEditor();
+      break;
+    case 5409:
+      parameterDialog(editWaterflow);
+      break;
+    case 5412:
+      parameterDialog(editSedimData);
+      break;
+    case 5400:
+      parameterDialog(editSedimParam);
+      break;
+    case 5442:
+      if (claim(gFlagFlow, {&gFlagSedim, &gFlagRead})) {
+        statusText(mc_program, " Water flow calculation ");
+        show();
+        startTask(VindelThread);
+        show();
+      } else {
+        infoBox(BlockedText, pm::MB_OK | pm::MB_ERROR);
+      }
+      break;
+    case 109:
+      guardedStart(gFlagSedim, {&gFlagFlow, &gFlagRead}, [] {
+        statusText(mc_program, " Suspended Sediments ");
+        show();
+      }, SedimentThread);
+      break;
+    case 106:
+      guardedStart(gFlagMap, {}, nullptr, MapThread);
+      break;
+    case 107:
+      guardedStart(gFlagLong, {}, nullptr, LongThread);
+      break;
+    case 301:
+      guardedStart(gFlagCross, {}, nullptr, CrossThread);
+      break;
+    case 108:
+      guardedStart(gFlag3D, {}, nullptr, ThreeThread);
+      break;
+    case 105:
+      guardedStart(gFlagAnim, {}, nullptr, AnimateThread);
+      break;
+    case 5632:
+      infoBox("On-line help is not implemented yet. Please use the User's Manual", pm::MB_OK);
+      break;
+    default:
+      break;
+  }
+}
+
+pm::Mr ClientWinProc1(pm::Hwnd window, pm::Msg message, pm::Mp mp1, pm::Mp mp2) {
+  if (FlagStart == 0) {
+    FlagStart = 1;
+    prepareNewCase();
+  }
+  switch (message) {
+    case pm::WM_COMMAND:
+      mainCommand(static_cast<int>(mp1 & 0xFFFF));
+      return 1;
+    case pm::WM_ERASEBACKGROUND:
+      return 1;
+    default:
+      return pm::WinDefWindowProc(window, message, mp1, mp2);
+  }
+}
