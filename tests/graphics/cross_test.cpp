@@ -19,6 +19,7 @@
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/settings.h"
+#include "graphics/drawn.h"
 #include "platform/pmgui.h"
 #include "platform/pmres.h"
 #include "platform/pmtest.h"
@@ -439,16 +440,10 @@ TEST_F(CrossWindowTest, ReopeningStartsWithAFreshMultiplierAndKeepsTheFrameRecta
 
 TEST_F(CrossWindowTest, SaveWritesTheShownPictureToCrosfil) {
   open();
-  std::atomic<bool> saved{false};
-  std::string path;
-  test::onMetafileSaved([&](const std::string& p, bool ok) {
-    path = p;
-    saved = ok;
-  });
-  WinPostMsg(client, WM_COMMAND, MPFROMSHORT(100), 0);
-  ASSERT_TRUE(test::waitIdle(client));
-  ASSERT_TRUE(test::processEventsUntil([&] { return saved.load(); }));
-  test::onMetafileSaved(nullptr);
+  ASSERT_TRUE(test::savedPicture([&] {
+    WinPostMsg(client, WM_COMMAND, MPFROMSHORT(100), 0);
+    ASSERT_TRUE(test::waitIdle(client));
+  }));
   EXPECT_TRUE(fileExists("crosfil.met"));
 }
 

@@ -1,7 +1,11 @@
 // Drawing into a retained segment without a window.
 #pragma once
 
+#include <atomic>
+
 #include "platform/pmgpi.h"
+#include "platform/pmgui.h"
+#include "platform/pmtest.h"
 
 namespace pm::test {
 
@@ -16,6 +20,21 @@ DisplayList drawn(Draw draw) {
   DisplayList list = *picture::segment(ps, 1)->list;
   GpiDestroyPS(ps);
   return list;
+}
+
+// Runs `save` (a window's Save command) and waits until the GUI has written
+// the metafile. True when the write succeeded.
+template <class Save>
+bool savedPicture(Save save) {
+  std::atomic<bool> done{false}, ok{false};
+  onMetafileSaved([&](const std::string&, bool written) {
+    ok = written;
+    done = true;
+  });
+  save();
+  const bool finished = processEventsUntil([&] { return done.load(); });
+  onMetafileSaved(nullptr);
+  return finished && ok;
 }
 
 }  // namespace pm::test

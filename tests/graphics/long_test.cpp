@@ -14,6 +14,7 @@
 #include "model/sediment.h"
 #include "model/settings.h"
 #include "model/status.h"
+#include "graphics/drawn.h"
 #include "platform/pmgui.h"
 #include "platform/pmres.h"
 #include "platform/pmtest.h"
@@ -389,22 +390,11 @@ TEST_F(LongWindowTest, VarEnlargeAndVarShrinkActOnTheMultiplierOfTheLetter) {
 }
 
 TEST_F(LongWindowTest, SaveWritesLongfile) {
-  std::mutex m;
-  bool saved = false;
-  test::onMetafileSaved([&](const std::string&, bool ok) {
-    std::lock_guard<std::mutex> hold(m);
-    saved = ok;
-  });
   open();
-  command(100);
-  ASSERT_TRUE(test::processEventsUntil([&] {
-    std::lock_guard<std::mutex> hold(m);
-    return saved;
-  }));
+  ASSERT_TRUE(test::savedPicture([&] { command(100); }));
   const std::string svg = readFile("longfile.met");
   EXPECT_NE(svg.find("Longitudinal"), std::string::npos);
   EXPECT_NE(svg.find("KVORA  QWD/QWF - ZAV"), std::string::npos);
-  test::onMetafileSaved(nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "model/kyalloc.h"
 #include "model/sediment.h"
 #include "model/settings.h"
+#include "graphics/drawn.h"
 #include "platform/pmgui.h"
 #include "platform/pmtest.h"
 #include "support/testcase.h"
@@ -278,21 +279,10 @@ TEST_F(ThreeWindowTest, BedChangeAppliesAndUndoesFromTheWindow) {
 }
 
 TEST_F(ThreeWindowTest, SaveWritesTheBedPicture) {
-  std::mutex m;
-  bool saved = false;
-  test::onMetafileSaved([&](const std::string&, bool ok) {
-    std::lock_guard<std::mutex> hold(m);
-    saved = ok;
-  });
   open();
-  command(100);
-  ASSERT_TRUE(test::processEventsUntil([&] {
-    std::lock_guard<std::mutex> hold(m);
-    return saved;
-  }));
+  ASSERT_TRUE(test::savedPicture([&] { command(100); }));
   EXPECT_NE(readFile("bedfile.met").find("Increase"), std::string::npos);
   close();
-  test::onMetafileSaved(nullptr);
 }
 
 
