@@ -145,7 +145,7 @@ void resetPlanCoordinates() {
 }  // namespace
 
 void WaterSolve() {
-  std::unique_lock<std::mutex> model(modelLock);
+  std::unique_lock model(modelLock);
   if (takeRequest(FlagFlowParamChange)) kyalloc();
   double*** const pressureArray = fPressureCorrection ? fPressureCorrection : f;
   startup();

@@ -146,7 +146,7 @@ int editMain(Hwnd owner) {
         const auto lev = readFloat(d, 4007);
         const auto man = only(readFloat(d, 4008), [](double v) { return v > 0 && v < 200; });
         const auto q = only(readFloat(d, 4009), [](double v) { return v > 0; });
-        std::lock_guard<std::mutex> hold(modelLock);
+        std::lock_guard hold(modelLock);
         std::snprintf(Title, sizeof Title, "%s", title);
         if (!(x && y && z && l && lev && man && q)) return;
         ManningInit = *man;
@@ -199,7 +199,7 @@ void editWaterflow(Hwnd owner) {
         const auto rhieChow = readFloat(d, 5055);
         const auto iterations = only(readInt(d, 5100), [](int v) { return v > 0; });
 
-        std::lock_guard<std::mutex> hold(modelLock);
+        std::lock_guard hold(modelLock);
         refused = simplecRefused(newSimple, r[1].value_or(relax[1]));
         for (int n = 1; n <= 6; ++n) {
           if (n != 1 || !refused) take(relax[n], r[n]);
@@ -259,7 +259,7 @@ void editSedimParam(Hwnd owner) {
         const auto b0 = initial.read(d), b1 = recalc.read(d), b2 = gradient.read(d);
         const int b3 = ticked(d, 6128), b4 = ticked(d, 6130), scheme = ticked(d, 6117), z0 = ticked(d, 6118);
 
-        std::lock_guard<std::mutex> hold(modelLock);
+        std::lock_guard hold(modelLock);
         take(SedimentFormula, f);
         for (std::size_t n = 0; n < std::size(reals); ++n) take(*reals[n].setting, values[n]);
         take(iter_morph, iterations);
@@ -301,7 +301,7 @@ void editSedimData(Hwnd owner) {
           size[k] = only(readFloat(d, 6010 + k), [](double v) { return v > 0 && v < 1; });
           fall[k] = only(readFloat(d, 6020 + k), positive);
         }
-        std::lock_guard<std::mutex> hold(modelLock);
+        std::lock_guard hold(modelLock);
         for (int k = 1; k <= Rows; ++k) {
           take(inflow[k], in[k]);
           take(gsize[k], size[k]);

@@ -147,7 +147,7 @@ void makeMap() {
 
 void coordinatesCommand(Hwnd hwnd) {
   {
-    std::lock_guard<std::mutex> lock(modelLock);
+    std::lock_guard lock(modelLock);
     if (!xval || !zval) return;
     const bool inside = iHit >= 0 && iHit <= xnumber + 1 && jHit >= 0 && jHit <= ynumber + 1;
     idial = iHit;
@@ -158,7 +158,7 @@ void coordinatesCommand(Hwnd hwnd) {
   }
   if (coor_set(hwndEditFrame) == 1) {
     {
-      std::lock_guard<std::mutex> lock(modelLock);
+      std::lock_guard lock(modelLock);
       xval[idial][jdial] = xdial;
       yval[idial][jdial] = ydial;
       zval[idial][jdial][1] = zdial;
@@ -239,7 +239,7 @@ void editButtonDown(Hwnd hwnd, int x, int y) {
       int hi = 0, hj = 0;
       bool hit;
       {
-        std::lock_guard<std::mutex> lock(modelLock);
+        std::lock_guard lock(modelLock);
         hit = xval && findNode(x, y, hi, hj);
         if (hit) {
           FlagHit = 1;
@@ -288,7 +288,7 @@ void editButtonDown(Hwnd hwnd, int x, int y) {
 void editButtonUp(Hwnd hwnd, int x, int y) {
   if (FlagNoMovePoint != 0 || FlagHit != 1) return;
   {
-    std::lock_guard<std::mutex> lock(modelLock);
+    std::lock_guard lock(modelLock);
     xval[iHit][jHit] += (x - pressX) / sxDraw;
     yval[iHit][jHit] += (y - pressY) / syDraw;
   }
@@ -328,7 +328,7 @@ void editCommand(Hwnd hwnd, int id) {
     case 7106: {
       bool removed = false;
       {
-        std::lock_guard<std::mutex> lock(modelLock);
+        std::lock_guard lock(modelLock);
         if (FastNo > 0) {
           --FastNo;
           removed = true;
@@ -342,7 +342,7 @@ void editCommand(Hwnd hwnd, int id) {
     case 7109: attraction(2); break;
     case 7110: attraction(3); break;
     case 7111: {
-      std::lock_guard<std::mutex> lock(modelLock);
+      std::lock_guard lock(modelLock);
       if (AttractNo > 0) --AttractNo;
       break;
     }
@@ -364,7 +364,7 @@ void editCommand(Hwnd hwnd, int id) {
     case 416: e_yscale *= 1.25; redraw(hwnd); break;
     case 417: e_yscale /= 1.25; redraw(hwnd); break;
     case 409: {
-      std::lock_guard<std::mutex> lock(modelLock);
+      std::lock_guard lock(modelLock);
       homeView();
     }
       redraw(hwnd);
@@ -391,7 +391,7 @@ Mr ClientWinProcEdit(Hwnd hwnd, Msg msg, Mp mp1, Mp mp2) {
       if (!ps) return 0;
       WinSetActiveWindow(HWND_DESKTOP, hwnd);
       {
-        std::lock_guard<std::mutex> lock(modelLock);
+        std::lock_guard lock(modelLock);
         if (xval) editPicture(ps);
       }
       WinEndPaint(ps);
@@ -415,7 +415,7 @@ Mr ClientWinProcEdit(Hwnd hwnd, Msg msg, Mp mp1, Mp mp2) {
 
 void EditThread() {
   {
-    std::lock_guard<std::mutex> lock(modelLock);
+    std::lock_guard lock(modelLock);
     homeView();
   }
   FlagNoMovePoint = 0;

@@ -70,7 +70,7 @@ void guardedStart(int& own, std::initializer_list<const int*> busy, void (*statu
 template <class F>
 void underModelLock(F work) {
   if (!initialised()) return;
-  std::lock_guard<std::mutex> hold(modelLock);
+  std::lock_guard hold(modelLock);
   work();
 }
 
@@ -78,7 +78,7 @@ void makePorosityFile() {
   if (!initialised()) return;
   int result;
   {
-    std::lock_guard<std::mutex> hold(modelLock);
+    std::lock_guard hold(modelLock);
     result = porbed();
   }
   infoBox(result == 0 ? "Porosity file is made successfully"
@@ -106,7 +106,7 @@ void makeControl() {
   pm::WinMessageBox(pm::HWND_DESKTOP, pm::NULLHANDLE, "Please fill the values in the dialog box to create control file",
                     "Control file not found", 0, pm::MB_OK);
   {
-    std::lock_guard<std::mutex> hold(modelLock);
+    std::lock_guard hold(modelLock);
     xnumber = ynumber = znumber = 4;
     lnumber = 1;
     ManningInit = 50.0;
@@ -115,7 +115,7 @@ void makeControl() {
   }
   while (editMain(pm::NULLHANDLE) != 1) {
   }
-  std::lock_guard<std::mutex> hold(modelLock);
+  std::lock_guard hold(modelLock);
   writeControlMin();
 }
 
