@@ -80,7 +80,7 @@ class PictureView : public QWidget {
   void button(QMouseEvent* e, Msg msg) {
     if (e->button() != Qt::LeftButton) return;
     QPoint at = e->position().toPoint();
-    int x = std::max(0, at.x()), y = std::max(0, height() - 1 - at.y());
+    int x = std::max(0, at.x()), y = std::max(0, flippedRow(at.y(), height()));
     WinPostMsg(client_, msg, MPFROM2SHORT(static_cast<unsigned>(x), static_cast<unsigned>(y)), 0);
   }
   Hwnd client_;

@@ -196,8 +196,8 @@ class ListPainter {
 void drawItem(QPainter& p, const FrameItem& item, int height) {
   if (!item.list) return;
   const Matrix& m = item.transform;
-  // (x, y) -> (x m11 + y m21 + m31, height - (x m12 + y m22 + m32))
-  QTransform t(m.m11, -m.m12, m.m21, -m.m22, m.m31, height - m.m32);
+  // (x, y) -> (x m11 + y m21 + m31, flippedRow(x m12 + y m22 + m32))
+  QTransform t(m.m11, -m.m12, m.m21, -m.m22, m.m31, flippedRow(m.m32, height));
   ListPainter(p, *item.list, t).draw();
 }
 

@@ -328,7 +328,7 @@ TEST_F(FrameTest, RebuildWaitsForTheModelLockWhileTheLastPictureIsShown) {
     QCoreApplication::processEvents();
     QImage img = v->grab().toImage();
     bool red = false;  // the line (0, 0)-(350, 100) passes (175, 50)
-    for (int y = 49; y <= 51; ++y) red = red || img.pixelColor(175, img.height() - y) == QColor(255, 0, 0);
+    for (int y = 49; y <= 51; ++y) red = red || img.pixelColor(175, flippedRow(y, img.height())) == QColor(255, 0, 0);
     EXPECT_TRUE(red);
   }
   ASSERT_TRUE(test::waitIdle(client));

@@ -108,7 +108,7 @@ class GuiTest : public CaseFolderTest {
     return v;
   }
   // The widget's pixel at picture point (x, y).
-  static QColor at(const QImage& img, int x, int y) { return img.pixelColor(x, img.height() - y); }
+  static QColor at(const QImage& img, int x, int y) { return img.pixelColor(x, flippedRow(y, img.height())); }
   static QImage grab(QWidget* v) {
     QCoreApplication::processEvents();
     return v->grab().toImage();
@@ -227,6 +227,60 @@ END
   EXPECT_EQ(SHORT1FROMMP(press1->mp1), 10u);
   EXPECT_EQ(SHORT2FROMMP(press1->mp1), 20u);
   EXPECT_EQ(w.messages().back(), WM_DESTROY);
+}
+
+// A red line along picture row 0 (a bank at y = 0) and a blue one at row
+// 200: both are seen, and a press on a pel of either comes back as the
+// picture point that was drawn there.
+TEST_F(GuiTest, PressOnADrawnPelGivesThePointDrawnThere) {
+  TestWindow w([](Hwnd h, Msg msg, Mp, Mp) -> std::optional<Mr> {
+    static Hps ps = nullptr;
+    if (msg == WM_CREATE) {
+      ps = GpiCreatePS(nullptr, WinOpenWindowDC(h), PU_LOENGLISH, true);
+      GpiSetDrawingMode(ps, DM_RETAIN);
+      GpiOpenSegment(ps, 1);
+      GpiSetColor(ps, CLR_RED);
+      GpiMove(ps, {100, 0});
+      GpiLine(ps, {300, 0});
+      GpiSetColor(ps, CLR_BLUE);
+      GpiMove(ps, {500, 200});
+      GpiLine(ps, {600, 200});
+      GpiCloseSegment(ps);
+      return 0;
+    }
+    if (msg == WM_PAINT) {
+      WinBeginPaint(h, ps, nullptr);
+      GpiErase(ps);
+      GpiDrawChain(ps);
+      WinEndPaint(ps);
+      return 0;
+    }
+    if (msg == WM_DESTROY) GpiDestroyPS(ps);
+    return std::nullopt;
+  });
+  QWidget* v = viewOf(w);
+  ASSERT_NE(v, nullptr);
+  QImage img = grab(v);
+  auto rowsOf = [&](int column, QColor color) {
+    std::vector<int> rows;
+    for (int r = 0; r < img.height(); ++r)
+      if (img.pixelColor(column, r) == color) rows.push_back(r);
+    return rows;
+  };
+  const std::vector<int> red = rowsOf(200, QColor(255, 0, 0)), blue = rowsOf(550, QColor(0, 0, 255));
+  EXPECT_EQ(red, std::vector<int>{img.height() - 1});  // the bottom row of the window
+  ASSERT_EQ(blue.size(), 1u);
+  for (auto [column, row] : {std::pair{200, img.height() - 1}, std::pair{550, blue[0]}}) {
+    QPointF local(column, row);
+    QMouseEvent press(QEvent::MouseButtonPress, local, v->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v, &press);
+  }
+  ASSERT_TRUE(w.idle());
+  std::vector<std::pair<unsigned, unsigned>> pressed;
+  for (const Logged& l : w.log())
+    if (l.msg == WM_BUTTON1DOWN) pressed.emplace_back(SHORT1FROMMP(l.mp1), SHORT2FROMMP(l.mp1));
+  EXPECT_EQ(pressed, (std::vector<std::pair<unsigned, unsigned>>{{200, 0}, {550, 200}}));
+  w.close();
 }
 
 TEST_F(GuiTest, SavedPictureIsValidSvgHoldingItsTexts) {
