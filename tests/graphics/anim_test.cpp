@@ -379,3 +379,21 @@ TEST_F(AnimateTest, WindowRunsTheParticleOnItsTimerAndRestartsAtAClick) {
 }
 
 }  // namespace
+
+// Section "70" and line 40 on the 11 by 6 channel: the window starts the
+// particle at the last node that bounds cells, (11, 6), and draws the disc
+// there, not at the picture's origin.
+TEST_F(AnimateTest, NodeChoicesBeyondTheGridStartAtTheLastNode) {
+  xnode = 70;
+  ynode = 40;
+  open();
+  EXPECT_EQ(xnode, 11);
+  EXPECT_EQ(ynode, 6);
+  FramePtr f = test::lastFrame(client);
+  ASSERT_TRUE(f && f->dynamics.size() == 1);
+  EXPECT_EQ(discOf(*f->dynamics[0].list).centre, (Point{700, 70}));
+  std::lock_guard<std::mutex> model(modelLock);
+  EXPECT_EQ(kplace[0][0], 11);
+  EXPECT_DOUBLE_EQ(place[0][0], 100);
+  EXPECT_DOUBLE_EQ(place[0][1], 10);
+}

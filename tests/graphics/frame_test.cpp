@@ -303,11 +303,11 @@ TEST_F(FrameTest, SharedSettingsChangeAndNodesStayInsideTheGrid) {
   open();
   command(701);
   EXPECT_EQ(graph, 'V');
-  command(921);  // xnode := 70 on a grid of 4 cross-sections
-  EXPECT_EQ(xnode, 5);
-  EXPECT_EQ(nodeSeen, 5);
+  command(921);  // xnode := 70 on a grid of 4 cross-sections: the last one
+  EXPECT_EQ(xnode, 4);
+  EXPECT_EQ(nodeSeen, 4);
   command(960);  // i++ beyond the last node
-  EXPECT_EQ(nodeSeen, 5);
+  EXPECT_EQ(nodeSeen, 4);
   close();
 }
 
