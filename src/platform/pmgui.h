@@ -7,6 +7,7 @@
 #include "platform/pmgpi.h"
 #include "platform/pmtypes.h"
 
+class QFont;
 class QPainter;
 class QWidget;
 
@@ -18,16 +19,12 @@ namespace pm {
 // runner and message boxes. Once per process, before any window is made.
 void initGui(int& argc, char** argv);
 
-// Picture units are pels with the origin at the lower left: picture point
-// (x, y) is the pel in column x and row height - 1 - y of a device `height`
-// pels high (row 0 at the top), so picture row 0 is the device's bottom row.
-// The same mapping takes a pointer's row back to picture y.
-constexpr int flippedRow(int y, int height) { return height - 1 - y; }
-constexpr double flippedRow(double y, int height) { return height - 1 - y; }
-
 // Draws the picture into a device of the given size in pels: white ground,
 // picture units as pels with the origin at the lower left (flippedRow).
 void renderFrame(QPainter& painter, const Frame& frame, int width, int height);
+
+// The screen's font of a logical font (its face, as a typewriter font).
+QFont logicalQFont(const FontAttrs& attrs);
 
 // The widget of a frame, client or dialog handle (null when it has none yet).
 QWidget* widgetOf(Hwnd hwnd);

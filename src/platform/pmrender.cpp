@@ -17,17 +17,7 @@ namespace pm {
 
 namespace {
 
-QColor colorOf(int index) {
-  switch (index) {
-    case CLR_BLUE: return QColor(0, 0, 255);
-    case CLR_RED: return QColor(255, 0, 0);
-    case CLR_PINK: return QColor(255, 0, 255);
-    case CLR_GREEN: return QColor(0, 255, 0);
-    case CLR_CYAN: return QColor(0, 255, 255);
-    case CLR_YELLOW: return QColor(255, 255, 0);
-    default: return QColor(0, 0, 0);
-  }
-}
+QColor colorOf(int index) { return QColor::fromRgb(rgbOf(index)); }
 
 QBrush brushOf(int color, int pattern) {
   Qt::BrushStyle style = pattern == PATSYM_DENSE1 ? Qt::Dense1Pattern : pattern == PATSYM_DIAG ? Qt::BDiagPattern : Qt::SolidPattern;
@@ -167,10 +157,7 @@ class ListPainter {
   void text(const Primitive& prim) {
     QPointF at = map(prim.first);
     QFont font;
-    if (prim.font >= 0 && static_cast<std::size_t>(prim.font) < list_.fonts.size()) {
-      font = QFont(QString::fromStdString(list_.fonts[prim.font].faceName));
-      font.setStyleHint(QFont::TypeWriter);
-    }
+    if (prim.font >= 0 && static_cast<std::size_t>(prim.font) < list_.fonts.size()) font = logicalQFont(list_.fonts[prim.font]);
     pen(prim.color);
     p_.save();
     p_.setFont(font);
@@ -202,6 +189,12 @@ void drawItem(QPainter& p, const FrameItem& item, int height) {
 }
 
 }  // namespace
+
+QFont logicalQFont(const FontAttrs& attrs) {
+  QFont font(QString::fromStdString(attrs.faceName));
+  font.setStyleHint(QFont::TypeWriter);
+  return font;
+}
 
 void renderFrame(QPainter& p, const Frame& frame, int width, int height) {
   p.save();

@@ -9,6 +9,10 @@
 #include <sstream>
 #include <vector>
 
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
 #include <gtest/gtest.h>
 
 #include "flow/prepareCase.h"
@@ -283,11 +287,36 @@ TEST_F(ThreeWindowTest, BedChangeAppliesAndUndoesFromTheWindow) {
   setMessageBoxHandler(gui);
 }
 
-TEST_F(ThreeWindowTest, SaveWritesTheBedPicture) {
+// Saved, and drawn again by Qt's own SVG renderer: the hatched bed cells
+// show their hatch in the class colour, as on screen.
+TEST_F(ThreeWindowTest, SaveWritesTheBedPictureWithItsHatchedCells) {
+  bedlevchange[5][4][0] = 0.03 * dref;  // pink
   open();
   ASSERT_TRUE(test::savedPicture([&] { command(100); }));
   EXPECT_NE(readFile("bedfile.met").find("Increase"), std::string::npos);
+  const std::vector<Point> ring = cell(5, 4).ring;
   close();
+  QSvgRenderer svg(QString::fromStdString(folder + "/bedfile.met"));
+  ASSERT_TRUE(svg.isValid());
+  QImage page(980, 680, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    svg.render(&p);
+  }
+  // The pels around the cell's centre (a parallelogram some 14 by 63 units).
+  ASSERT_EQ(ring.size(), 5u);
+  const int cx = (ring[0].x + ring[1].x + ring[2].x + ring[3].x) / 4, cy = (ring[0].y + ring[1].y + ring[2].y + ring[3].y) / 4;
+  int inked = 0, pink = 0;
+  for (int x = cx - 4; x <= cx + 4; ++x)
+    for (int y = cy - 4; y <= cy + 4; ++y) {
+      const QColor c = page.pixelColor(x, flippedRow(y, page.height()));
+      inked += c != QColor(255, 255, 255);
+      pink += c.red() > 200 && c.blue() > 200 && c.green() < 150;
+    }
+  EXPECT_GT(inked, 5);
+  EXPECT_LT(inked, 81);  // a hatch, not a fill
+  EXPECT_GT(pink, 0);
 }
 
 
