@@ -109,6 +109,9 @@ class CrossTest : public CaseFolderTest {
     ynode = znode = 3;
     graph = 'V';
     std::snprintf(Title, sizeof Title, "%-30s", "straight channel");
+    // The home view of a case that sets none (the example sets its own).
+    xscale = yscale = zscale = 1;
+    movex = movey = 0;
     c_yscale = c_zscale = 1;
     c_movex = c_movey = 0;
     v_mult_scale = 1;
