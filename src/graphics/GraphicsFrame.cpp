@@ -44,7 +44,6 @@ bool menuHolds(const GraphicsWindow& w, unsigned id) {
 // boundary values) and the size to 0..lnumber, and the info line tells which
 // choice it limited.
 void limitNodes() {
-  nodeLimitNote[0] = 0;
   auto limit = [](int& node, int last, const char* name) {
     const int wanted = node;
     node = std::clamp(node, 1, std::max(last, 1));
@@ -59,18 +58,20 @@ void limitNodes() {
   lnode = std::clamp(lnode, 0, std::max(lnumber, 0));
 }
 
-// Draws the picture; the caller holds the model lock.
+// Draws the picture; the caller holds the model lock. The note of a limited
+// node choice is told by this picture only.
 void drawPicture(GraphicsWindow& w) {
   limitNodes();
   if (w.ownSegments) {
     if (w.picture) w.picture(w.hps);
-    return;
+  } else {
+    GpiSetDrawingMode(w.hps, DM_RETAIN);
+    GpiOpenSegment(w.hps, w.segment);
+    if (w.picture) w.picture(w.hps);
+    GpiCloseSegment(w.hps);
+    GpiSetDrawingMode(w.hps, DM_DRAW);
   }
-  GpiSetDrawingMode(w.hps, DM_RETAIN);
-  GpiOpenSegment(w.hps, w.segment);
-  if (w.picture) w.picture(w.hps);
-  GpiCloseSegment(w.hps);
-  GpiSetDrawingMode(w.hps, DM_DRAW);
+  nodeLimitNote[0] = 0;
 }
 
 void create(GraphicsWindow& w, Hwnd hwnd) {
