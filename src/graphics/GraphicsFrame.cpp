@@ -1,6 +1,8 @@
 #include "graphics/GraphicsFrame.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "model/flags.h"
@@ -18,6 +20,7 @@ double vl_mult_scale = 1.0, cl_mult_scale = 1.0, dl_mult_scale = 1.0, kl_mult_sc
 double c_yscale, c_zscale, c_movex, c_movey, v_mult_scale = 1.0;
 double a_xscale, a_yscale, a_movex, a_movey;
 float horAdjust = 1.0f, vertAdjust = 1.0f;
+char nodeLimitNote[96];
 
 namespace {
 
@@ -36,27 +39,39 @@ bool menuHolds(const GraphicsWindow& w, unsigned id) {
 }
 
 // The node and size settings are shared by all windows and set by their
-// commands without a look at the grid; the arrays hold nodes 0 to n+1 and the
-// sizes 0 to lnumber, so a rebuild takes them back inside first.
+// commands without a look at the grid. A rebuild takes a node back to the
+// last grid line that has cells (line n bounds the last cell; n+1 holds only
+// boundary values) and the size to 0..lnumber, and the info line tells which
+// choice it limited.
 void limitNodes() {
-  xnode = std::clamp(xnode, 1, std::max(xnumber + 1, 1));
-  ynode = std::clamp(ynode, 1, std::max(ynumber + 1, 1));
-  znode = std::clamp(znode, 1, std::max(znumber + 1, 1));
+  auto limit = [](int& node, int last, const char* name) {
+    const int wanted = node;
+    node = std::clamp(node, 1, std::max(last, 1));
+    if (node == wanted) return;
+    const std::size_t used = std::strlen(nodeLimitNote);
+    std::snprintf(nodeLimitNote + used, sizeof nodeLimitNote - used, "%s%s %d beyond the grid: %d", used ? "; " : "  ",
+                  name, wanted, node);
+  };
+  limit(xnode, xnumber, "i");
+  limit(ynode, ynumber, "j");
+  limit(znode, znumber, "k");
   lnode = std::clamp(lnode, 0, std::max(lnumber, 0));
 }
 
-// Draws the picture; the caller holds the model lock.
+// Draws the picture; the caller holds the model lock. The note of a limited
+// node choice is told by this picture only.
 void drawPicture(GraphicsWindow& w) {
   limitNodes();
   if (w.ownSegments) {
     if (w.picture) w.picture(w.hps);
-    return;
+  } else {
+    GpiSetDrawingMode(w.hps, DM_RETAIN);
+    GpiOpenSegment(w.hps, w.segment);
+    if (w.picture) w.picture(w.hps);
+    GpiCloseSegment(w.hps);
+    GpiSetDrawingMode(w.hps, DM_DRAW);
   }
-  GpiSetDrawingMode(w.hps, DM_RETAIN);
-  GpiOpenSegment(w.hps, w.segment);
-  if (w.picture) w.picture(w.hps);
-  GpiCloseSegment(w.hps);
-  GpiSetDrawingMode(w.hps, DM_DRAW);
+  nodeLimitNote[0] = 0;
 }
 
 void create(GraphicsWindow& w, Hwnd hwnd) {

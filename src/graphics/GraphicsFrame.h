@@ -38,6 +38,11 @@ extern double a_xscale, a_yscale, a_movex, a_movey;
 // Rotation of the three-dimensional bed view; 1.0 at program start, kept.
 extern float horAdjust, vertAdjust;
 
+// What the last rebuild did to a node choice beyond the grid ("  i 70 beyond
+// the grid: 11"), empty when it kept them all; written and read during
+// rebuilds, under the model lock. The info line shows it after its text.
+extern char nodeLimitNote[96];
+
 // Which globals the view commands of a window move and scale.
 struct GraphicsView {
   double* scaleX = nullptr;  // Enlarge, Shrink, Thick, Thin

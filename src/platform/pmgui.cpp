@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,7 +22,6 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QScreen>
-#include <QSvgGenerator>
 #include <QThread>
 #include <QTimer>
 #include <clocale>
@@ -29,6 +29,7 @@
 
 #include "platform/pmgui.h"
 #include "platform/pminternal.h"
+#include "platform/pmsvg.h"
 
 namespace pm {
 
@@ -48,6 +49,12 @@ QString menuText(const std::string& text) {
     else s += QChar::fromLatin1(c);
   }
   return s;
+}
+
+// The font a text of the picture is drawn with, as a saved picture names it.
+SvgFont screenFont(const QFont& font) {
+  QFontInfo info(font);
+  return {info.family().toStdString(), static_cast<double>(info.pixelSize()), info.fixedPitch()};
 }
 
 // The picture of a client window: the frame the window thread published
@@ -80,7 +87,7 @@ class PictureView : public QWidget {
   void button(QMouseEvent* e, Msg msg) {
     if (e->button() != Qt::LeftButton) return;
     QPoint at = e->position().toPoint();
-    int x = std::max(0, at.x()), y = std::max(0, height() - 1 - at.y());
+    int x = std::max(0, at.x()), y = std::max(0, flippedRow(at.y(), height()));
     WinPostMsg(client_, msg, MPFROM2SHORT(static_cast<unsigned>(x), static_cast<unsigned>(y)), 0);
   }
   Hwnd client_;
@@ -357,22 +364,15 @@ class QtBridge : public GuiBridge {
 
   void saveMetafile(FramePtr picture, std::string path) override {
     post([picture, path] {
+      SvgPage page;
+      page.title = path.substr(path.find_last_of('/') + 1);
+      page.font = screenFont(QFont());
+      page.logicalFont = [](const FontAttrs& attrs) { return screenFont(logicalQFont(attrs)); };
+      const std::string svg = svgPicture(*picture, page);
       QSaveFile file(QString::fromLocal8Bit(path.c_str()));
       bool ok = file.open(QIODevice::WriteOnly);
-      if (ok) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(QSize(980, 680));
-        svg.setViewBox(QRect(0, 0, 980, 680));
-        svg.setTitle(QString::fromLocal8Bit(path.substr(path.find_last_of('/') + 1).c_str()));
-        QPainter p;
-        ok = p.begin(&svg);
-        if (ok) {
-          renderFrame(p, *picture, 980, 680);
-          ok = p.end();
-        }
-        ok = ok && file.commit();
-      }
+      ok = ok && file.write(svg.data(), static_cast<qint64>(svg.size())) == static_cast<qint64>(svg.size());
+      ok = ok && file.commit();
       metafileSaved(path, ok);
     });
   }

@@ -303,11 +303,11 @@ TEST_F(FrameTest, SharedSettingsChangeAndNodesStayInsideTheGrid) {
   open();
   command(701);
   EXPECT_EQ(graph, 'V');
-  command(921);  // xnode := 70 on a grid of 4 cross-sections
-  EXPECT_EQ(xnode, 5);
-  EXPECT_EQ(nodeSeen, 5);
+  command(921);  // xnode := 70 on a grid of 4 cross-sections: the last one
+  EXPECT_EQ(xnode, 4);
+  EXPECT_EQ(nodeSeen, 4);
   command(960);  // i++ beyond the last node
-  EXPECT_EQ(nodeSeen, 5);
+  EXPECT_EQ(nodeSeen, 4);
   close();
 }
 
@@ -328,7 +328,7 @@ TEST_F(FrameTest, RebuildWaitsForTheModelLockWhileTheLastPictureIsShown) {
     QCoreApplication::processEvents();
     QImage img = v->grab().toImage();
     bool red = false;  // the line (0, 0)-(350, 100) passes (175, 50)
-    for (int y = 49; y <= 51; ++y) red = red || img.pixelColor(175, img.height() - y) == QColor(255, 0, 0);
+    for (int y = 49; y <= 51; ++y) red = red || img.pixelColor(175, flippedRow(y, img.height())) == QColor(255, 0, 0);
     EXPECT_TRUE(red);
   }
   ASSERT_TRUE(test::waitIdle(client));
