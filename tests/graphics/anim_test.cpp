@@ -393,7 +393,7 @@ TEST_F(AnimateTest, NodeChoicesBeyondTheGridStartAtTheLastNode) {
   FramePtr f = test::lastFrame(client);
   ASSERT_TRUE(f && f->dynamics.size() == 1);
   EXPECT_EQ(discOf(*f->dynamics[0].list).centre, (Point{700, 70}));
-  std::lock_guard<std::mutex> model(modelLock);
+  std::lock_guard model(modelLock);
   EXPECT_EQ(kplace[0][0], 11);
   EXPECT_DOUBLE_EQ(place[0][0], 100);
   EXPECT_DOUBLE_EQ(place[0][1], 10);
