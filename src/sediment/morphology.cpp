@@ -259,9 +259,10 @@ void morphology() {
       log.printf("Error, Outblocking of elements can not be done for Multi-Block domain\n");
       log.closeAndExit(1);
     }
-    // The rate divides by the solids share of the deposit.
+    // The rate divides by the solids share of the deposit (the case reader
+    // refuses a share that is not positive; this guards other settings of it).
     if (!(ConvCoef > 0.0)) {
-      log.printf("Error for F 26 in control");
+      log.printf("Error for F 26 in control\n");
       log.closeAndExit(1);
     }
     FlagBedChangePending = 0;
