@@ -213,9 +213,19 @@ void accelerate(TextFile& log, double V) {
   if (left != 0.0) log.printf("Push-on carried %e qubic meters out of the computed bed\n", left);
 }
 
+// The closing status text: a step computed on a field that did not converge
+// is no finished computation.
+void closingStatus() {
+  if (SedimentLimitReached)
+    statusText(mc_message, "Sediment not converged after %d iterations, resid. %g", iter_morph,
+               SedimentResidual);
+  else
+    statusText(mc_message, "Sediment calculation finished");
+}
+
 void report(TextFile& log, const Limit& m) {
   statusText(mc_v2, "Max timestep %lf sec.", stime);
-  statusText(mc_message, "Sediment calculation finished");
+  closingStatus();
   show();
   for (int i = 2; i <= xnumber; ++i)
     for (int j = 2; j <= ynumber; ++j) {
@@ -307,7 +317,12 @@ void morphology() {
   for (int i = 2; i <= xnumber; ++i)
     for (int j = 2; j <= ynumber; ++j) bedlevchange[i][j][0] = BedMove[i][j];
   FlagBedChangePending = 1;
-  if (!quiet()) report(log, m);
+  if (!quiet()) {
+    report(log, m);
+  } else if (SedimentLimitReached) {
+    closingStatus();
+    show();
+  }
   if (writeConRes() == 0)
     log.printf("Have written conres file \n");
   else
