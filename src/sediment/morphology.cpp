@@ -38,7 +38,7 @@ constexpr int nsm = 20;
 
 bool quiet() { return debugging == 'E'; }
 
-inline bool active(int i, int j) { return OBlok[i][j][2] != 0; }
+inline bool active(int i, int j) { return activeBed(i, j); }
 
 inline bool interior(int i, int j) { return i >= 2 && i <= xnumber && j >= 2 && j <= ynumber; }
 

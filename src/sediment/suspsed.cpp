@@ -118,7 +118,7 @@ Loads boundaryLoads(int l) {
   }
   for (int i = 2; i <= x; ++i)
     for (int j = 2; j <= y; ++j)
-      if (OBlok[i][j][2] != 0) q.D += bedExchange(l, i, j, false).deposition();
+      if (activeBed(i, j)) q.D += bedExchange(l, i, j, false).deposition();
   return q;
 }
 

@@ -72,6 +72,7 @@ TEST_F(BasinTest, AnIterationStoppedAtItsLimitSaysSo) {
   EXPECT_EQ(SedimentLimitReached, 0);
   EXPECT_LT(SedimentResidual, 1e-4);
   EXPECT_EQ(log().find("not converged"), std::string::npos);
+  EXPECT_EQ(log().find("blocked columns of G 2"), std::string::npos);
   EXPECT_STREQ(mc_message, "Sediment calculation finished");
   // The example's own figures.
   EXPECT_NEAR(trapped[3], 43.09, 0.005);
@@ -84,6 +85,45 @@ TEST_F(BasinTest, AnIterationStoppedAtItsLimitSaysSo) {
   EXPECT_EQ(SedimentLimitReached, 1);
   EXPECT_EQ(std::string(mc_message).rfind("Sediment not converged after 30 iterations", 0), 0u)
       << mc_message;
+}
+
+// Sediment (kg/s) that the bed of the active columns takes up, from the
+// bed-level rates of size l: E = r ConvCoef A.
+double depositedKg(int l) {
+  double d = 0.0;
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ynumber; ++j)
+      if (OBlok[i][j][2] != 0 && kblok[i][j] != 0) d += bedlevchange[i][j][l] * ConvCoef * m_armap[i][j];
+  return d * density * 1000.0;
+}
+
+// A blocked box of columns (G 2) in the basin, where the water flow, which
+// knows no such box, runs through it: the sediment sees walls around the box,
+// so none enters it and none is lost there. What enters the basin leaves it
+// or settles, size by size, and nothing settles inside the box.
+TEST_F(BasinTest, BlockedColumnsNeitherTakeNorDestroySediment) {
+  computeFlow("G 2 18 20 5 7\n", {{"F 4 0.5 2000 0.0001", "F 4 0.5 5000 0.00001"}});
+  computeSediment();
+  EXPECT_EQ(SedimentLimitReached, 0);
+  const double toKg = density * 1000.0;
+  for (int l = 1; l <= lnumber; ++l) {
+    SCOPED_TRACE(cformat("size %d", l));
+    const double in = inletFlux(l) * toKg, out = outletFlux(l) * toKg;
+    EXPECT_NEAR(in, inflow[l], 1e-6 * inflow[l]);
+    EXPECT_NEAR(in - out - depositedKg(l), 0.0, 1e-4 * in);
+    EXPECT_GT(depositedKg(l), 0.0);
+  }
+  for (int i = 18; i <= 20; ++i)
+    for (int j = 5; j <= 7; ++j) {
+      EXPECT_EQ(BedMove[i][j], 0.0) << i << " " << j;
+      for (int l = 1; l <= lnumber; ++l) EXPECT_EQ(bedlevchange[i][j][l], 0.0);
+      for (int k = 3; k <= znumber; ++k) EXPECT_LT(conc[3][i][j][k], 1e-20);  // above the bed cell
+    }
+  // The flow runs into the box: one line says so.
+  const std::string text = log();
+  const std::string warning = "Warning: the water flow enters the blocked columns of G 2 (i 18-20, j 5-7): ";
+  EXPECT_NE(text.find(warning), std::string::npos) << text;
+  EXPECT_EQ(text.find(warning), text.rfind(warning));
 }
 
 }  // namespace
