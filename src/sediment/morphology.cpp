@@ -105,6 +105,26 @@ void scaleActive(double s) {
       if (active(i, j)) BedMove[i][j] *= s;
 }
 
+// The scaling of an accelerated step: deposits are stretched by s, while an
+// eroding column keeps to the limit the time step was chosen for
+// (MaxBedChange times half its depth), since nothing fills a reservoir by
+// eroding it faster. Returns the number of columns so limited.
+int scaleDeposition(double s) {
+  int limited = 0;
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ynumber; ++j) {
+      if (!active(i, j)) continue;
+      double& move = BedMove[i][j];
+      move *= s;
+      const double limit = halfDepth(i, j) * MaxBedChange;
+      if (move < -limit) {
+        move = -limit;
+        ++limited;
+      }
+    }
+  return limited;
+}
+
 // Section 2: one common value, the area-weighted mean of its active columns.
 void averageFirstSection() {
   double volume = 0.0, area = 0.0;
@@ -199,10 +219,12 @@ void accelerate(TextFile& log, double V) {
   if (D > 0.0 && V > 0.0) {
     if (D / V < FillPart) {
       const double s = FillPart * V / D;
-      scaleActive(s);
+      const int limited = scaleDeposition(s);
       stime *= s;
       log.printf("BedMove and times have been scaled with factor %e,\n", s);
       log.printf("due to accelleration procedure on F 23 data set\n");
+      if (limited > 0)
+        log.printf("Erosion of %d columns limited to the bed change of the time step (F 8)\n", limited);
     }
   } else {
     log.printf("No deposition in the reservoir: BedMove and times not scaled on F 23 data set\n");

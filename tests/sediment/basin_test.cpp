@@ -3,6 +3,7 @@
 // every size, the trap efficiencies, the time step and the reports of the
 // suspended-sediment iteration.
 #include <cmath>
+#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -124,6 +125,34 @@ TEST_F(BasinTest, BlockedColumnsNeitherTakeNorDestroySediment) {
   const std::string warning = "Warning: the water flow enters the blocked columns of G 2 (i 18-20, j 5-7): ";
   EXPECT_NE(text.find(warning), std::string::npos) << text;
   EXPECT_EQ(text.find(warning), text.rfind(warning));
+}
+
+// Filling the basin with at least 5 % of its volume in one step stretches
+// the step some 42 times; the inlet channel, which erodes, keeps to the bed
+// change the time step was chosen for (MaxBedChange of half its depth).
+TEST_F(BasinTest, AcceleratedFillingDoesNotTearOutTheInlet) {
+  computeFlow("F 23 0.05 0.5\n");
+  computeSediment();
+  const std::string text = log();
+  const std::size_t scaled = text.find("BedMove and times have been scaled with factor ");
+  ASSERT_NE(scaled, std::string::npos);
+  EXPECT_GT(std::strtod(text.c_str() + scaled + 47, nullptr), 40.0);
+  int eroding = 0;
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ynumber; ++j) {
+      double hh = 0.0;
+      for (int k = 2; k <= znumber; ++k) hh += m_dist_z[i][j][k];
+      if (BedMove[i][j] < 0.0) ++eroding;
+      EXPECT_GE(BedMove[i][j], -hh * MaxBedChange * (1 + 1e-12)) << i << " " << j;
+    }
+  EXPECT_GT(eroding, 0);
+  const std::size_t limited = text.find("Erosion of ");
+  ASSERT_NE(limited, std::string::npos) << text;
+  const long count = std::strtol(text.c_str() + limited + 11, nullptr, 10);
+  EXPECT_GE(count, 1);
+  EXPECT_LE(count, eroding);
+  EXPECT_EQ(text.find(" columns limited to the bed change of the time step (F 8)\n", limited),
+            text.find(' ', limited + 11));
 }
 
 }  // namespace
