@@ -3,6 +3,7 @@
 // every size, the trap efficiencies, the time step and the reports of the
 // suspended-sediment iteration.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -10,11 +11,13 @@
 #include "flow/WaterSolve.h"
 #include "flow/prepareCase.h"
 #include "model/files.h"
+#include "model/kread.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/sediment.h"
 #include "model/settings.h"
 #include "model/status.h"
+#include "model/writeControl.h"
 #include "sediment/bedslope_corr.h"
 #include "sediment/coeffe_setup.h"
 #include "sediment/morphology.h"
@@ -96,6 +99,46 @@ double depositedKg(int l) {
     for (int j = 2; j <= ynumber; ++j)
       if (OBlok[i][j][2] != 0 && kblok[i][j] != 0) d += bedlevchange[i][j][l] * ConvCoef * m_armap[i][j];
   return d * density * 1000.0;
+}
+
+// Written back by Write control and copied over control, the settings give
+// the same case. Written as read, the basin computes to the same trap
+// efficiencies and time step; written after the run, the file also carries
+// what the run left in the settings (the wall roughness from the Strickler
+// number, and the sediment iteration's limit as the limit of the initial
+// water surface), and the results agree to the digits reported.
+TEST_F(BasinTest, ItsOwnControlNewGivesTheSameResult) {
+  computeFlow();
+  computeSediment();
+  double original[4];
+  for (int l = 1; l <= 3; ++l) original[l] = trapped[l];
+  const double step = stime;
+  writeControl();
+  const std::string afterRun = readFile("control.new");
+  EXPECT_NE(afterRun.find("B 0 2 31 2 11\r\n"), std::string::npos) << afterRun;
+
+  resetModelState();
+  copyExample("basin");
+  scanG1();
+  kread();
+  writeControl();
+  const std::string asRead = readFile("control.new");
+
+  for (const std::string* written : {&asRead, &afterRun}) {
+    const bool exact = written == &asRead;
+    SCOPED_TRACE(exact ? "written as read" : "written after the run");
+    resetModelState();
+    writeFile("control", *written);
+    std::remove(casePath("boogie").c_str());
+    prepareCase();
+    WaterSolve();
+    computeSediment();
+    for (int l = 1; l <= 3; ++l) {
+      EXPECT_DOUBLE_EQ(bedgrain[l][20][6], l == 2 ? 0.4 : 0.3);
+      EXPECT_NEAR(trapped[l], original[l], exact ? 1e-9 : 0.01) << l;
+    }
+    EXPECT_NEAR(stime, step, (exact ? 1e-12 : 1e-3) * step);
+  }
 }
 
 // A blocked box of columns (G 2) in the basin, where the water flow, which
