@@ -236,11 +236,10 @@ void accelerate(TextFile& log, double V) {
 }
 
 // The closing status text: a step computed on a field that did not converge
-// is no finished computation.
+// is no finished computation (the log gives the iterations and the limit).
 void closingStatus() {
   if (SedimentLimitReached)
-    statusText(mc_message, "Sediment not converged after %d iterations, resid. %g", iter_morph,
-               SedimentResidual);
+    statusText(mc_message, "Not converged, resid.: %.3g", SedimentResidual);
   else
     statusText(mc_message, "Sediment calculation finished");
 }

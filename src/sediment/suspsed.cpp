@@ -168,7 +168,7 @@ void notConverged(int iterations) {
   if (log.ok())
     log.printf("Sediment iteration not converged after %d iterations: residual %e, limit %e\n", iterations,
                SedimentResidual, convergence);
-  statusText(mc_message, "Sediment not converged, resid.: %lf", SedimentResidual);
+  statusText(mc_message, "Not converged, resid.: %.3g", SedimentResidual);
   show();
 }
 

@@ -67,8 +67,7 @@ TEST_F(BasinTest, AnIterationStoppedAtItsLimitSaysSo) {
                              SedimentResidual, 1e-4)),
             std::string::npos)
       << cut;
-  EXPECT_EQ(std::string(mc_message), cformat("Sediment not converged after 30 iterations, resid. %g",
-                                             SedimentResidual));
+  EXPECT_EQ(std::string(mc_message), cformat("Not converged, resid.: %.3g", SedimentResidual));
 
   iter_morph = 2000;
   writeFile("boogie", "");
@@ -87,8 +86,7 @@ TEST_F(BasinTest, AnIterationStoppedAtItsLimitSaysSo) {
   iter_morph = 30;
   computeSediment();
   EXPECT_EQ(SedimentLimitReached, 1);
-  EXPECT_EQ(std::string(mc_message).rfind("Sediment not converged after 30 iterations", 0), 0u)
-      << mc_message;
+  EXPECT_EQ(std::string(mc_message).rfind("Not converged, resid.: ", 0), 0u) << mc_message;
 }
 
 // Sediment (kg/s) that the bed of the active columns takes up, from the
