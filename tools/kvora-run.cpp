@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
             return 1;
           }
           std::printf("%s\n", mc_message);
+          if (SedimentLimitReached)
+            std::printf("sediment iteration not converged: %d iterations, residual %g above the limit %g\n",
+                        iter_morph, SedimentResidual, conv_morph);
           printSedimentResult();
           break;
         case 'W':

@@ -35,6 +35,11 @@ void firstPass(CharSource& in, TextFile& log) {
     int c = in.get();
     if (c == EOF) return;
     if (isFirstPassLetter(c)) readDataSet(in, c, log);
+    // Z data sets regrid the levels of a box of columns, which no command of
+    // the program does: the case keeps the levels of G 3.
+    int box;
+    if (c == 'Z' && in.readInt(box))
+      log.printf("Z data set in control not applied: the levels of G 3 stand\n");
   }
   noteBound(in, log, FirstPassBound);
 }
@@ -57,12 +62,17 @@ void secondPass(CharSource& in, TextFile& log) {
         readTitle(in, scratch);
         break;
       case 'B':
+        in.startValues();
         readB(in, log);
+        noteSkipped(in, log, "B", false);
         break;
       case 'W':
         if (!in.readInt(number)) break;
         in.skipBlanks();
-        if (number == 5) readW5(in, log);
+        if (number != 5) break;
+        in.startValues();
+        readW5(in, log);
+        noteSkipped(in, log, "W 5", true);
         break;
       default:
         break;

@@ -61,6 +61,8 @@ double SedimentSample[20][20];
 int SampleNo;
 double stime;
 int indexl;
+int SedimentLimitReached;
+double SedimentResidual;
 
 // Settings.
 char debugging;

@@ -118,7 +118,7 @@ Loads boundaryLoads(int l) {
   }
   for (int i = 2; i <= x; ++i)
     for (int j = 2; j <= y; ++j)
-      if (OBlok[i][j][2] != 0) q.D += bedExchange(l, i, j, false).deposition();
+      if (activeBed(i, j)) q.D += bedExchange(l, i, j, false).deposition();
   return q;
 }
 
@@ -160,6 +160,18 @@ void concSum() {
 
 namespace {
 
+// The iteration ran to its limit without meeting its test: the field it
+// leaves is no converged one, and the log and the status text say so.
+void notConverged(int iterations) {
+  SedimentLimitReached = 1;
+  Log log;
+  if (log.ok())
+    log.printf("Sediment iteration not converged after %d iterations: residual %e, limit %e\n", iterations,
+               SedimentResidual, convergence);
+  statusText(mc_message, "Not converged, resid.: %.3g", SedimentResidual);
+  show();
+}
+
 void releaseModelBriefly() {
   if (!suspsedModelLock || !suspsedModelLock->owns_lock()) return;
   suspsedModelLock->unlock();
@@ -170,6 +182,8 @@ void releaseModelBriefly() {
 }  // namespace
 
 void suspsed() {
+  SedimentLimitReached = 0;
+  SedimentResidual = 0.0;
   convergence = conv_morph;
   if (!quiet()) {
     statusText(mc_message, "In suspended load calculation");
@@ -234,7 +248,12 @@ void suspsed() {
       if (composition) bedcell_composition(*log);
     }
     concSum();
+    SedimentResidual = residual / L;
     if (reporting && residual / L < convergence) return;
+    if (last) {
+      notConverged(n + 1);
+      return;
+    }
     statusText(mc_message, "Iter: %d, resid.: %lf", n, residual / L);
     show();
     previous = residual;

@@ -12,6 +12,9 @@
 // `convergence` (= conv_morph) on a reporting pass; at most iter_morph
 // iterations. Leaves outflow and trapped of every size and the bed
 // composition. Without `boogie` it goes on unreported (said once in mc_message).
+// When it stops at iter_morph iterations without meeting its test it says so
+// in the log and mc_message and sets SedimentLimitReached; SedimentResidual
+// holds the residual of its last iteration.
 void suspsed();
 
 // conc[0] = the sum of the sizes in the inner cells (k 2..znumber).

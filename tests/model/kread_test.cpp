@@ -235,6 +235,44 @@ TEST_F(Kread, DataSetsBeyondTheSecondPassBoundAreNotAppliedAndTheLogSaysSo) {
   EXPECT_TRUE(logHas("Warning: only the first 10000 characters of control were scanned in this pass\r\n"));
 }
 
+// A data set skipped because a value does not convert says so in one line;
+// words that merely start with a data-set letter say nothing.
+TEST_F(Kread, SkippedDataSetsAndZDataSetsAreLogged) {
+  writeFile("koordina", boxNodes(5, 4));
+  writeFile("control", std::string(SmallControl) +
+                           "K 1 500.0 9000\nSizes follow\nN 0 x 1\nI 0 .\nW 5 2 3 40 x\nBed B 1 x\n"
+                           "Z 2 3 2 3 0 10 30 60 100\nZone of the dam\nF 8 0.2\n");
+  read();
+  EXPECT_EQ(iterGlobalMax, 10);
+  EXPECT_EQ(ManArray[3], 40.0);
+  EXPECT_EQ(MaxBedChange, 0.2);
+  const std::string log = readFile("boogie");
+  for (const char* line : {"Data set K 1 in control skipped: a value does not convert\r\n",
+                           "Data set N in control skipped: a value does not convert\r\n",
+                           "Data set I in control skipped: a value does not convert\r\n",
+                           "Data set W 5 in control skipped: a value does not convert\r\n",
+                           "Data set B in control skipped: a value does not convert\r\n",
+                           "Z data set in control not applied: the levels of G 3 stand\r\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << line;
+  }
+  EXPECT_EQ(log.find("Data set S "), std::string::npos);
+}
+
+// CR CR LF ends a line like CR LF: the raw fields take the same characters
+// as with CR LF, plus the lone CR.
+TEST_F(Kread, CrBeforeCrLfKeepsTheRawFieldsInPlace) {
+  writeFile("koordina", boxNodes(5, 4));
+  writeFile("control", "T x\r\r\nG 1 5 4 5 0\r\r\nG 3 0 25 50 75 100\r\r\nW 1 40 10 2.0\r\r\n"
+                       "W 2 2 1 5\r\r\nF 2 WIS\r\r\nK 1 777 9000\r\r\nF 8 0.3\r\n");
+  read();
+  // The field holds the line of K 1, which is therefore not read.
+  EXPECT_EQ(std::string(run, 20), " WIS\r\nK 1 777 9000\r\n");
+  EXPECT_EQ(iterGlobalMax, 10);
+  EXPECT_EQ(MaxBedChange, 0.3);
+  EXPECT_EQ(znumber, 5);
+}
+
 TEST_F(Kread, ExampleChannelReads) {
   copyExample("channel");
   read();
