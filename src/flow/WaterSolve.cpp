@@ -160,6 +160,7 @@ void WaterSolve() {
     endFlow();
     return;
   }
+  requireInletFlow();
 
   for (;;) {
     statusText(mc_program, " ZE-Vire             ");
@@ -167,6 +168,7 @@ void WaterSolve() {
       metric();
       smetric();
       startup();
+      requireInletFlow();
       boundary();
       waterflow();
       resetPlanCoordinates();
