@@ -217,7 +217,7 @@ void coefficientDump(int e) {
     statusText(mc_message, "cannot open file 'boogie' ");
     fatal_exit(-3);
   }
-  const bool second = sou[e] == 1 && secondNeighboursExist();
+  const bool second = secondOrderScheme(e);
   for (int n = 1; n <= DebugDumpNo; ++n) {
     const DebugDumpRecord& d = DebugDump[n];
     if (d.equation != e) continue;
