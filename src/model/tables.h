@@ -59,6 +59,19 @@ extern SedSourceRecord SedSource[20];
 extern int SedSourceNo;
 extern OutBlockRecord OutBlock[20];
 extern int OutBlockNo;
+// Calls visit(i, j, k) for every cell of blocked-out box n, i outermost.
+template <class Visit>
+void forEachOutBlockCell(int n, Visit visit) {
+  const OutBlockRecord& r = OutBlock[n];
+  for (int i = r.i1; i <= r.i2; ++i)
+    for (int j = r.j1; j <= r.j2; ++j)
+      for (int k = r.k1; k <= r.k2; ++k) visit(i, j, k);
+}
+// The same for every cell of every box, box by box.
+template <class Visit>
+void forEachBlockedCell(Visit visit) {
+  for (int n = 1; n <= OutBlockNo; ++n) forEachOutBlockCell(n, visit);
+}
 extern DebugDumpRecord DebugDump[30];
 extern int DebugDumpNo;
 extern MWallRecord MWall[30];

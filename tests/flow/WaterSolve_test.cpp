@@ -131,6 +131,41 @@ TEST_F(WaterSolveTest, TheFreeSurfaceMovesOnItsIterationsAndHoldsTheOutletLevel)
   EXPECT_NEAR(zval[5][3][3] - zval[5][3][1], 0.01 * zdistrib[3] * depth, 1e-9);
 }
 
+// A pier blocked out by a box of type 0 (no wall flags): the water goes round
+// it. Every face of its cells stays shut, no face carries more than the
+// discharge, and every open cell around it balances its mass as well as the
+// convergence limit asks of the whole reach.
+TEST_F(WaterSolveTest, WaterGoesRoundATypeZeroBoxAndEveryCellBalances) {
+  for (const char* box : {"G 13 0 5 6 3 4 2 6\n", "G 13 0 5 7 2 6 2 3\n", "G 13 0 6 6 2 3 2 6\n"}) {
+    SCOPED_TRACE(box);
+    resetModelState();
+    copyExample("channel");
+    writeFile("control", readFile("control") + box + "K 1 2000 9000\n");
+    prepare();
+    solve();
+    ASSERT_TRUE(logHas("Solution converged\r\n"));
+    const OutBlockRecord& b = OutBlock[1];
+    const double Q = 1000.0 * discharge;
+    for (int i = 2; i <= xnumber; ++i)
+      for (int j = 2; j <= ynumber; ++j)
+        for (int k = 2; k <= znumber; ++k) {
+          for (const double face : {flow1[i][j][k], flow2[i][j][k], flow3[i][j][k]}) ASSERT_LE(std::fabs(face), Q);
+          const bool blocked = OBlok[i][j][k] == 0;
+          if (blocked) {
+            for (const double face : {flow1[i - 1][j][k], flow1[i][j][k], flow2[i][j - 1][k], flow2[i][j][k],
+                                      flow3[i][j][k - 1], flow3[i][j][k]})
+              EXPECT_EQ(face, 0.0) << i << "," << j << "," << k;
+            continue;
+          }
+          const double defect = flow1[i][j][k] - flow1[i - 1][j][k] + flow2[i][j][k] - flow2[i][j - 1][k] +
+                                flow3[i][j][k] - flow3[i][j][k - 1];
+          EXPECT_LT(std::fabs(defect), 1e-3 * Q) << i << "," << j << "," << k;
+        }
+    // The box is no part of the cross-section: the sections beside it carry Q.
+    for (int i = b.i1 - 1; i <= b.i2 + 1; ++i) EXPECT_NEAR(sectionFlux(i), Q, 2e-3 * Q) << i;
+  }
+}
+
 TEST_F(WaterSolveTest, NoIterationsWriteTheResultAtOnce) {
   copyExample("channel");
   prepare();
