@@ -138,10 +138,11 @@ void zeroBlockedVelocities() {
 // keep theirs.
 void blockedCellPressure() {
   forEachBlockedCell([](int i, int j, int k) {
+    if (!innerCell(i, j, k)) return;  // the boundary layers keep their values
     double sum = 0;
     int open = 0;
     auto take = [&](int a, int c, int d) {
-      if (a < 2 || a > xnumber || c < 2 || c > ynumber || d < 2 || d > znumber || OBlok[a][c][d] == 0) return;
+      if (!innerCell(a, c, d) || OBlok[a][c][d] == 0) return;
       sum += Pres[a][c][d];
       ++open;
     };

@@ -91,6 +91,7 @@ void cutAtWalls() {
 // are left with the defect that the cleared faces were to take away.
 void cutAtBlockedCells() {
   forEachBlockedCell([](int i, int j, int k) {
+    if (!innerCell(i, j, k)) return;  // a box may reach into the boundary layers
     ae[i][j][k] = aw[i][j][k] = as[i][j][k] = an[i][j][k] = wab[i][j][k] = wat[i][j][k] = 0;
     aw[i - 1][j][k] = ae[i + 1][j][k] = an[i][j - 1][k] = as[i][j + 1][k] = 0;
     wat[i][j][k - 1] = wab[i][j][k + 1] = 0;

@@ -59,7 +59,9 @@ extern SedSourceRecord SedSource[20];
 extern int SedSourceNo;
 extern OutBlockRecord OutBlock[20];
 extern int OutBlockNo;
-// Calls visit(i, j, k) for every cell of blocked-out box n, i outermost.
+// Calls visit(i, j, k) for every cell of blocked-out box n, i outermost
+// (a box may reach into the boundary layers i = xnumber+1, j = ynumber+1,
+// k = znumber+1).
 template <class Visit>
 void forEachOutBlockCell(int n, Visit visit) {
   const OutBlockRecord& r = OutBlock[n];
