@@ -17,9 +17,9 @@
 #include "flow/smetric.h"
 #include "flow/surface.h"
 #include "model/files.h"
-#include "model/kread.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
+#include "model/kread.h"
 #include "model/settings.h"
 #include "model/status.h"
 

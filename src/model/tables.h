@@ -59,6 +59,20 @@ extern SedSourceRecord SedSource[20];
 extern int SedSourceNo;
 extern OutBlockRecord OutBlock[20];
 extern int OutBlockNo;
+extern DebugDumpRecord DebugDump[30];
+extern int DebugDumpNo;
+extern MWallRecord MWall[30];
+extern int MWallNo;
+extern AttractRecord Attract[200];
+extern int AttractNo;
+extern int iFast[200], jFast[200];
+extern int FastNo;
+extern BioCurve Bio[5];
+
+// Plan points (m) of `interpol` at which sprintflow writes vertical profiles,
+// point p at index p from 0.
+extern double xint[1000], yint[1000];
+
 // Calls visit(i, j, k) for every cell of blocked-out box n, i outermost
 // (a box may reach into the boundary layers i = xnumber+1, j = ynumber+1,
 // k = znumber+1).
@@ -74,16 +88,3 @@ template <class Visit>
 void forEachBlockedCell(Visit visit) {
   for (int n = 1; n <= OutBlockNo; ++n) forEachOutBlockCell(n, visit);
 }
-extern DebugDumpRecord DebugDump[30];
-extern int DebugDumpNo;
-extern MWallRecord MWall[30];
-extern int MWallNo;
-extern AttractRecord Attract[200];
-extern int AttractNo;
-extern int iFast[200], jFast[200];
-extern int FastNo;
-extern BioCurve Bio[5];
-
-// Plan points (m) of `interpol` at which sprintflow writes vertical profiles,
-// point p at index p from 0.
-extern double xint[1000], yint[1000];
