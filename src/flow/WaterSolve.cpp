@@ -161,6 +161,7 @@ void WaterSolve() {
     endFlow();
     return;
   }
+  requireInletFlow();
 
   for (;;) {
     statusText(mc_program, " ZE-Vire             ");
@@ -168,6 +169,7 @@ void WaterSolve() {
       metric();
       smetric();
       startup();
+      requireInletFlow();
       // The porous layer was read on the first iteration and is not read
       // again: the roughness that startup recomputed keeps the layer's limit.
       if (FlagBedPoros == 1 && Iter > 1) limitPorousRoughness();

@@ -180,7 +180,26 @@ void checkSimplec(TextFile& log) {
   log.closeAndExit(1);
 }
 
+// A free surface that the iteration will move is moved relative to the G 6
+// reference node: without one inside the grid the case is refused here,
+// before any iteration is computed.
+void checkSurfaceReference(TextFile& log) {
+  const bool moved = FlagRoof != 0 && IterSurface >= 1 && IterSurface <= iterGlobalMax;
+  if (moved && !surfaceReferenceInGrid()) surfaceReferenceError(log);
+}
+
 }  // namespace
+
+bool surfaceReferenceInGrid() { return iSurf >= 1 && iSurf <= xnumber && jSurf >= 1 && jSurf <= ynumber; }
+
+void surfaceReferenceError(TextFile& log) {
+  log.printf("Error for G 6 in control: the reference point of the surface elevation, i=%d j=%d, "
+             "is not a grid node 1..%d, 1..%d\n",
+             iSurf, jSurf, xnumber, ynumber);
+  statusText(mc_message, "Error for G 6 in control");
+  show();
+  log.closeAndExit(1);
+}
 
 bool scanG1() {
   CharSource in("control");
@@ -228,6 +247,7 @@ void kread() {
   log.printf("In okyio1: IONo = %d\n", IONo);
   log.printf("TurbulenceModel = %d\n", TurbulenceModel);
   checkSimplec(log);
+  checkSurfaceReference(log);
   log.close();
 
   if (IONo > 0) checkIO();

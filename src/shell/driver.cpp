@@ -150,7 +150,7 @@ bool runTaskLetter(char letter, int pass) {
     case 'V':
       locked([] {
         if (FlagRoof == 0) return;
-        initial();
+        initial_surface();
         smetric();
       });
       break;

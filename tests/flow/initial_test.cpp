@@ -224,15 +224,24 @@ TEST_P(DryBankTest, ShallowBankDugToTheDryDepth) {
 INSTANTIATE_TEST_SUITE_P(FillCriteria, DryBankTest,
                          ::testing::Values(DryRow{"0", 0.1}, DryRow{"0.3", 0.3}, DryRow{"0.005", 0.1}), fillName);
 
-// Task letter V: the surface and the grid are set, the flow field is not.
-TEST_F(ChannelTest, RunWithVStopsAfterTheGeometry) {
+// Task letter V: the surface and the grid are set again, the flow field is
+// left as it is. The case preparation sets the start field whatever the run
+// string holds, so that a run string with V still starts from a moving field.
+TEST_F(ChannelTest, TaskLetterVSetsTheSurfaceAndKeepsTheFlowField) {
   ChannelCase c;
   c.level = 2.0;
-  c.run = "MV";
+  c.run = "WV";
   readAndInitialise(c);
   EXPECT_NEAR(zval[11][3][znumber], 2.0, 1e-12);
+  EXPECT_GT(xvel[5][3][3], 0.0);
+  EXPECT_GT(bedshear[5][3], 0.0);
+  xvel[5][3][3] = 0.123;
+  bedshear[5][3] = -2.0;
+  for (int j = 1; j <= ynumber; ++j) zval[11][j][znumber] = 2.5;
+  initial_surface();
+  EXPECT_NEAR(zval[11][3][znumber], 2.0, 1e-12);
   EXPECT_GT(m_armap[5][3], 0);
-  EXPECT_EQ(xvel[5][3][3], 0.0);
+  EXPECT_EQ(xvel[5][3][3], 0.123);
   EXPECT_EQ(bedshear[5][3], -2.0);
 }
 
@@ -249,8 +258,7 @@ TEST_F(ChannelTest, LoggedBedReplayedOnce) {
   EXPECT_EQ(lines, 2u * (xnumber - 1));
   const double bed = zval[6][3][1];
   EXPECT_GT(bed, c.bedAt(6, 3) + 0.01);
-  std::memcpy(run, "V         ", 10);
-  initial();
+  initial_surface();
   EXPECT_EQ(zval[6][3][1], bed);
 }
 

@@ -307,7 +307,11 @@ TEST_F(ChannelTest, DeadInletRefused) {
   for (int j = 0; j <= ynumber + 2; ++j)
     for (int k = 0; k <= znumber + 2; ++k) xvel[1][j][k] = yvel[1][j][k] = 0;
   FlagInitialized = 0;
-  EXPECT_EXIT(startup(), ::testing::ExitedWithCode(256 - 2), "");
+  // The set-up itself leaves the field at rest alone (a run string may read
+  // `result` next); the flow computation refuses it.
+  startup();
+  EXPECT_EQ(NormResidual[4], 0.0);
+  EXPECT_EXIT(requireInletFlow(), ::testing::ExitedWithCode(256 - 2), "");
   EXPECT_TRUE(logHas("Error in setting of residual (stest)\r\n"));
 }
 

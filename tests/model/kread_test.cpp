@@ -78,6 +78,9 @@ TEST_F(Kread, InputErrorsEndTheProgramWithTheirCodes) {
           "not 1.000000\r\n"},
       {"SIMPLEC with velocity relaxation 1.5", std::string(SmallControl) + "K 3 1.5 1 1 0.2 0.5 0.5\nK 9 N\n", nodes,
        1, "not 1.500000\r\n"},
+      {"surface moved without a reference node", std::string(SmallControl) + "K 1 300 50\n", nodes, 1,
+       "Error for G 6 in control: the reference point of the surface elevation, i=0 j=0, is not a grid node "
+       "1..5, 1..4\r\n"},
   };
   for (const Failure& row : rows) {
     SCOPED_TRACE(row.name);
@@ -124,6 +127,29 @@ TEST_F(Kread, SimplecAcceptsTheVelocityRelaxationFactorsThatDoNotDivideByZero) {
     resetModelState();
     writeFile("control", std::string(SmallControl) + extra);
     writeFile("koordina", boxNodes(5, 4));
+    read();
+    EXPECT_EQ(xnumber, 5);
+  }
+}
+
+// The reference node is needed only where the iteration moves a free surface.
+TEST_F(Kread, ReferenceNodeIsNeededOnlyWhereTheSurfaceIsMoved) {
+  std::string conduit;
+  for (int i = 1; i <= 5; ++i)
+    for (int j = 1; j <= 4; ++j) conduit += std::to_string(i) + " " + std::to_string(j) + " 0 0 -1.0 3.0\n";
+  const struct {
+    const char* extra;
+    bool roof;
+  } cases[] = {{"K 1 300 301\n", false},
+               {"K 1 300 0\n", false},
+               {"K 1 300 50\nK 2 0 0\n", true},
+               {"K 1 300 50\nG 6 5 2 5 1.0 100\n", false},
+               {"K 1 300 50\nG 6 1 4 5 1.0 100\n", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra);
+    resetModelState();
+    writeFile("control", std::string(SmallControl) + c.extra);
+    writeFile("koordina", c.roof ? conduit : boxNodes(5, 4));
     read();
     EXPECT_EQ(xnumber, 5);
   }
