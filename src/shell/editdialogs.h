@@ -23,6 +23,10 @@ void channel_set(pm::Hwnd owner);
 // (the values are then in `idial` .. `zdial`), else 0.
 int coor_set(pm::Hwnd owner);
 
+// A node number brought into 1 .. n as the dialogs do it: below 2 gives 1,
+// above n gives n.
+int clampNodeLine(int v, int n);
+
 // Dialog 9001 for an attraction of the given type (0 point attraction in i,
 // 1 point attraction in j, 2 line attraction in i, 3 line attraction in j) at
 // node (i, j): edits the last attraction of that node and type, or appends a
