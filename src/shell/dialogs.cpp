@@ -116,10 +116,10 @@ bool simplecRefused(char simpleFlag, double velocityRelax) {
 
 }  // namespace
 
-int editMain(Hwnd owner) {
+int editMain(Hwnd owner, int* button) {
   int result = 0;
   ShownTexts shown;
-  runDialog(
+  const int pressed = runDialog(
       owner, 4001, DID_OK,
       [&shown](Hwnd d) {
         WinSetDlgItemText(d, 4002, Title);
@@ -152,6 +152,7 @@ int editMain(Hwnd owner) {
         lnumber = *l;
         result = 1;
       });
+  if (button) *button = pressed;
   return result;
 }
 

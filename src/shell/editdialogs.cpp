@@ -60,14 +60,16 @@ int clampNodeLine(int v, int n) {
   return v;
 }
 
-void channel_set(Hwnd owner) {
+int channel_set(Hwnd owner) {
   Hwnd d = pm::WinLoadDlg(pm::HWND_DESKTOP, owner, 2001);
-  if (!d) return;
-  if (pm::WinProcessDlg(d) == ButtonOk) {
+  if (!d) return pm::DID_CANCEL;
+  const int button = pm::WinProcessDlg(d);
+  if (button == ButtonOk) {
     readDecimal(d, 5203, 10, xdial);
     readDecimal(d, 5204, 10, ydial);
   }
   pm::WinDestroyWindow(d);
+  return button;
 }
 
 int coor_set(Hwnd owner) {

@@ -16,7 +16,8 @@ extern int idial, jdial;
 extern double xdial, ydial, zdial;
 
 // Dialog 2001: on OK stores the length and width in `xdial`, `ydial`.
-void channel_set(pm::Hwnd owner);
+// Returns the button that ended it (DID_CANCEL for Escape).
+int channel_set(pm::Hwnd owner);
 
 // Dialog 5200 on node (`idial`, `jdial`) with `xdial`, `ydial`, `zdial` filled
 // in by the caller. 1 when the user pressed OK and the node lies in the grid
