@@ -1,6 +1,7 @@
 // The desktop program: the results monitor, the main window and its menu.
 #include <mutex>
 
+#include "graphics/GraphicsFrame.h"
 #include "graphics/MapWindow.h"
 #include "model/flags.h"
 #include "model/kyalloc.h"
@@ -44,6 +45,7 @@ int main() {
   // monitor loads or the main window is made): then no loop is run.
   if (!StartAbandoned) {
     hwndMain = pm::WinCreateStdWindow("Client Window", " KVORA 1.2 ", frame, 4096, &client);
+    blockedBoxOwner = hwndMain;
     if (!StartAbandoned) {
       pm::WinSetWindowPos(hwndMain, 30, 300, 400, 60);
       pm::WinSetActiveWindow(pm::HWND_DESKTOP, hwndMain);
