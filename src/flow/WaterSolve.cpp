@@ -17,6 +17,7 @@
 #include "flow/coeffe_SOU.h"
 #include "flow/coeffe_flow.h"
 #include "flow/metric.h"
+#include "flow/porbed.h"
 #include "flow/GammaCalc.h"
 #include "flow/SimpleCorrections.h"
 #include "flow/boundary.h"
@@ -145,7 +146,7 @@ void resetPlanCoordinates() {
 }  // namespace
 
 void WaterSolve() {
-  std::unique_lock<std::mutex> model(modelLock);
+  std::unique_lock model(modelLock);
   if (takeRequest(FlagFlowParamChange)) kyalloc();
   double*** const pressureArray = fPressureCorrection ? fPressureCorrection : f;
   startup();
@@ -167,6 +168,9 @@ void WaterSolve() {
       metric();
       smetric();
       startup();
+      // The porous layer was read on the first iteration and is not read
+      // again: the roughness that startup recomputed keeps the layer's limit.
+      if (FlagBedPoros == 1 && Iter > 1) limitPorousRoughness();
       boundary();
       waterflow();
       resetPlanCoordinates();

@@ -137,14 +137,14 @@ void moveDisc(Hps ps, const Matrix& m, TransformOption option) {
 bool animateMessage(Hwnd, Msg msg, Mp mp1, Mp) {
   if (msg == WM_TIMER) {
     if (mp1 == AnimTimer) {
-      std::lock_guard<std::mutex> model(modelLock);
+      std::lock_guard model(modelLock);
       animateStep(animateWindow.hps);
     }
     return true;
   }
   if (msg == WM_BUTTON1DOWN) {
     {
-      std::lock_guard<std::mutex> model(modelLock);
+      std::lock_guard model(modelLock);
       animateClick(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
     }
     requestRebuild(animateWindow);

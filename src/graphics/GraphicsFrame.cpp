@@ -68,7 +68,7 @@ void create(GraphicsWindow& w, Hwnd hwnd) {
   if (w.view)
     for (double* m : w.view->multipliers)
       if (m) *m = 1.0;
-  std::lock_guard<std::mutex> model(modelLock);
+  std::lock_guard model(modelLock);
   if (w.setUp) {
     limitNodes();
     w.setUp(hwnd);
@@ -216,7 +216,7 @@ Mr graphicsWindowProc(GraphicsWindow& w, Hwnd hwnd, Msg msg, Mp mp1, Mp mp2) {
       if (w.timerId && mp1 == w.timerId) requestRebuild(w);
       return 0;
     case WM_REBUILD: {
-      std::lock_guard<std::mutex> model(modelLock);
+      std::lock_guard model(modelLock);
       drawPicture(w);
       return 0;
     }
@@ -227,7 +227,7 @@ Mr graphicsWindowProc(GraphicsWindow& w, Hwnd hwnd, Msg msg, Mp mp1, Mp mp2) {
 
 void graphicsThread(GraphicsWindow& w) {
   if (const GraphicsView* v = w.view) {
-    std::lock_guard<std::mutex> model(modelLock);
+    std::lock_guard model(modelLock);
     w.homeX = *v->homeX;
     w.homeY = *v->homeY;
     w.homeMoveX = movex;
@@ -259,7 +259,7 @@ bool guardedBedChange(GraphicsWindow& w, void (*routine)()) {
   // starts after the test finds the bed change complete.
   bool free;
   {
-    std::lock_guard<std::mutex> model(modelLock);
+    std::lock_guard model(modelLock);
     {
       std::lock_guard<std::mutex> flags(flagLock);
       free = gFlagInit == 1 && !gFlagFlow && !gFlagSedim && !gFlagRead;

@@ -128,7 +128,7 @@ int FastNo;
 BioCurve Bio[5];
 
 // Busy flags, change requests and locks.
-std::mutex modelLock;
+ModelLock modelLock;
 std::mutex flagLock;
 int gFlagInit, gFlagFlow, gFlagSedim, gFlagRead, gFlagWriteR, gFlagWriteX;
 int gFlagMap, gFlagLong, gFlagCross, gFlag3D, gFlagAnim, gFlagEdit;

@@ -238,7 +238,7 @@ void report(TextFile& log, const Limit& m) {
 }  // namespace
 
 void morphology() {
-  std::unique_lock<std::mutex> model(modelLock);
+  std::unique_lock model(modelLock);
   stime = 0.0;
   double V = 0.0;
   {

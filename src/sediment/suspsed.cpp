@@ -27,7 +27,7 @@
 #include "sediment/bedcell.h"
 #include "sediment/sole_sediment.h"
 
-std::unique_lock<std::mutex>* suspsedModelLock = nullptr;
+std::unique_lock<ModelLock>* suspsedModelLock = nullptr;
 
 namespace {
 

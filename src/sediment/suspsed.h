@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "model/ModelLock.h"
+
 // Iterates the concentrations of every size (side sources, a solver pass,
 // the bed-cell rules, a second solver pass) until the sediment balance of the
 // domain settles: inflow = outflow + deposition, the defect relative to the
@@ -18,4 +20,4 @@ void concSum();
 // The model lock the morphology step holds while it calls suspsed, which
 // lets it go between two iterations so that the windows can draw the field
 // as it stands; null when the caller holds none.
-extern std::unique_lock<std::mutex>* suspsedModelLock;
+extern std::unique_lock<ModelLock>* suspsedModelLock;

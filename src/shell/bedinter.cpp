@@ -171,6 +171,6 @@ void bedinter() {
 }
 
 void BedInterThread() {
-  std::lock_guard<std::mutex> lock(modelLock);
+  std::lock_guard lock(modelLock);
   bedinter();
 }

@@ -140,7 +140,7 @@ int editMain(Hwnd owner, int* button) {
         const auto lev = shown.read(d, 4007, level, readFloat);
         const auto man = only(shown.read(d, 4008, ManningInit, readFloat), [](double v) { return v > 0 && v < 200; });
         const auto q = only(shown.read(d, 4009, discharge, readFloat), [](double v) { return v > 0; });
-        std::lock_guard<std::mutex> hold(modelLock);
+        std::lock_guard hold(modelLock);
         std::snprintf(Title, sizeof Title, "%s", title);
         if (!(x && y && z && l && lev && man && q)) return;
         ManningInit = *man;
@@ -195,7 +195,7 @@ void editWaterflow(Hwnd owner) {
         const auto rhieChow = shown.read(d, 5055, RelaxRhieChow, readFloat);
         const auto iterations = only(shown.read(d, 5100, int(iterGlobalMax), readInt), [](int v) { return v > 0; });
 
-        std::lock_guard<std::mutex> hold(modelLock);
+        std::lock_guard hold(modelLock);
         refused = simplecRefused(newSimple, r[1].value_or(relax[1]));
         for (int n = 1; n <= 6; ++n) {
           if (n != 1 || !refused) take(relax[n], r[n]);
@@ -257,7 +257,7 @@ void editSedimParam(Hwnd owner) {
         const auto b0 = initial.read(d), b1 = recalc.read(d), b2 = gradient.read(d);
         const int b3 = ticked(d, 6128), b4 = ticked(d, 6130), scheme = ticked(d, 6117), z0 = ticked(d, 6118);
 
-        std::lock_guard<std::mutex> hold(modelLock);
+        std::lock_guard hold(modelLock);
         take(SedimentFormula, f);
         for (std::size_t n = 0; n < std::size(reals); ++n) take(*reals[n].setting, values[n]);
         take(iter_morph, iterations);
@@ -300,7 +300,7 @@ void editSedimData(Hwnd owner) {
           size[k] = only(shown.read(d, 6010 + k, gsize[k], readFloat), [](double v) { return v > 0 && v < 1; });
           fall[k] = only(shown.read(d, 6020 + k, fallvelo[k], readFloat), positive);
         }
-        std::lock_guard<std::mutex> hold(modelLock);
+        std::lock_guard hold(modelLock);
         for (int k = 1; k <= Rows; ++k) {
           take(inflow[k], in[k]);
           take(gsize[k], size[k]);

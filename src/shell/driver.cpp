@@ -66,7 +66,7 @@ void clearFlag(int& flag) {
 // A routine that holds the model lock for its whole run.
 template <typename R>
 auto locked(R routine) {
-  std::lock_guard<std::mutex> model(modelLock);
+  std::lock_guard model(modelLock);
   return routine();
 }
 
@@ -88,12 +88,12 @@ bool sedimentSetUp(bool report) {
 }
 
 char letterAt(int position) {
-  std::lock_guard<std::mutex> model(modelLock);
+  std::lock_guard model(modelLock);
   return run[position];
 }
 
 int passCount() {
-  std::lock_guard<std::mutex> model(modelLock);
+  std::lock_guard model(modelLock);
   return IterF2;
 }
 
@@ -104,7 +104,7 @@ void (*flagWait)() = pause;
 
 void openMapOnBedChanges() {
   {
-    std::lock_guard<std::mutex> model(modelLock);
+    std::lock_guard model(modelLock);
     graph = 'h';
   }
   std::lock_guard<std::mutex> hold(flagLock);

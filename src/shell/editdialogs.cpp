@@ -107,7 +107,7 @@ void attractset(Hwnd owner, int i, int j, int type) {
   double strength = 1.0, decay = 1.0;
   int edited = 0;  // the entry edited, 0 for a new one
   {
-    std::lock_guard<std::mutex> lock(modelLock);
+    std::lock_guard lock(modelLock);
     for (int n = 1; n <= AttractNo && n <= maxAttractions; n++)
       if (Attract[n].i == i && Attract[n].j == j && Attract[n].type == type) edited = n;
     if (edited) {
@@ -129,7 +129,7 @@ void attractset(Hwnd owner, int i, int j, int type) {
     readSingle(d, 1102, 7, strength);
     readSingle(d, 1103, 7, decay);
     if (insideGrid(i, j) && strength > -1000 && strength < 1000 && decay > 0 && decay < 1000) {
-      std::lock_guard<std::mutex> lock(modelLock);
+      std::lock_guard lock(modelLock);
       // The list may have shrunk while the dialog was open: then it is a new one.
       if (edited > AttractNo) edited = 0;
       if (!edited && AttractNo < maxAttractions) edited = ++AttractNo;

@@ -276,7 +276,7 @@ void editButtonDown(Hwnd hwnd, int x, int y) {
       int hi = 0, hj = 0;
       bool hit;
       {
-        std::lock_guard<std::mutex> lock(modelLock);
+        std::lock_guard lock(modelLock);
         hit = xval && findNode(x, y, hi, hj);
         if (hit) {
           FlagHit = 1;
@@ -325,7 +325,7 @@ void editButtonDown(Hwnd hwnd, int x, int y) {
 void editButtonUp(Hwnd hwnd, int x, int y) {
   if (FlagNoMovePoint != 0 || FlagHit != 1) return;
   {
-    std::lock_guard<std::mutex> lock(modelLock);
+    std::lock_guard lock(modelLock);
     xval[iHit][jHit] += (x - pressX) / sxDraw;
     yval[iHit][jHit] += (y - pressY) / syDraw;
   }
@@ -363,7 +363,7 @@ void editCommand(Hwnd hwnd, int id) {
     case 7106: {
       bool removed = false;
       {
-        std::lock_guard<std::mutex> lock(modelLock);
+        std::lock_guard lock(modelLock);
         if (FastNo > 0) {
           --FastNo;
           removed = true;
@@ -377,7 +377,7 @@ void editCommand(Hwnd hwnd, int id) {
     case 7109: attraction(2); break;
     case 7110: attraction(3); break;
     case 7111: {
-      std::lock_guard<std::mutex> lock(modelLock);
+      std::lock_guard lock(modelLock);
       if (AttractNo > 0) --AttractNo;
       break;
     }
@@ -399,7 +399,7 @@ void editCommand(Hwnd hwnd, int id) {
     case 416: e_yscale *= 1.25; redraw(hwnd); break;
     case 417: e_yscale /= 1.25; redraw(hwnd); break;
     case 409: {
-      std::lock_guard<std::mutex> lock(modelLock);
+      std::lock_guard lock(modelLock);
       homeView();
     }
       redraw(hwnd);
@@ -426,7 +426,7 @@ Mr ClientWinProcEdit(Hwnd hwnd, Msg msg, Mp mp1, Mp mp2) {
       if (!ps) return 0;
       WinSetActiveWindow(HWND_DESKTOP, hwnd);
       {
-        std::lock_guard<std::mutex> lock(modelLock);
+        std::lock_guard lock(modelLock);
         if (xval) editPicture(ps);
       }
       WinEndPaint(ps);

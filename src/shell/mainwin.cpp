@@ -85,7 +85,7 @@ void guardedStart(int& own, std::initializer_list<const int*> busy, void (*statu
 template <class F>
 void underModelLock(F work) {
   if (!initialised()) return;
-  std::lock_guard<std::mutex> hold(modelLock);
+  std::lock_guard hold(modelLock);
   work();
 }
 
@@ -93,7 +93,7 @@ void makePorosityFile() {
   if (!initialised()) return;
   int result;
   {
-    std::lock_guard<std::mutex> hold(modelLock);
+    std::lock_guard hold(modelLock);
     result = porbed();
   }
   infoBox(result == 0 ? "Porosity file is made successfully"

@@ -185,6 +185,43 @@ TEST_F(WaterSolveTest, PendingRequestsAreServedBeforeTheirArraysAreUsed) {
   EXPECT_TRUE(logHas("Iter: 2, Resid: "));
 }
 
+// The grid editor's Apply during a run, made from the solver's report of its
+// second iteration (show, under the model lock): the first cell of every
+// column is halved and a grid change is asked for, served on the third.
+int gridChangedAt;
+void halveTheFirstCellsAfterIterationTwo(const MonitorSnapshot&) {
+  if (Iter != 2 || gridChangedAt != 0) return;
+  gridChangedAt = Iter;
+  for (int i = 0; i <= xnumber + 1; ++i)
+    for (int j = 0; j <= ynumber + 1; ++j) zval[i][j][2] = 0.5 * (zval[i][j][1] + zval[i][j][2]);
+  std::lock_guard lock(flagLock);
+  FlagGridChange = 1;
+}
+
+TEST_F(WaterSolveTest, ThePorousLayerKeepsTheRoughnessLimitThroughAGridChange) {
+  // A bed roughness of 0.45 m is higher than the first cell (about 0.4 m of
+  // 2 m): reading the layer cuts it to that height. A grid change on a later
+  // iteration, which halves the first cell, recomputes the roughness; the
+  // layer is not read again, and the roughness must still be cut, now to the
+  // new first cell.
+  copyExample("porous");
+  writeFile("control", readFile("control") + "F 16 0.45\n");
+  prepare();
+  ASSERT_EQ(FlagBedPoros, 1);
+  const double firstCell = 2 * blevel[5][3];
+  ASSERT_NEAR(firstCell, 0.4, 0.01);
+  gridChangedAt = 0;
+  setMonitorSink(halveTheFirstCellsAfterIterationTwo);
+  solve();
+  setMonitorSink(nullptr);
+  ASSERT_EQ(gridChangedAt, 2);
+  EXPECT_EQ(FlagGridChange, 0);
+  EXPECT_GT(Iter, 3);
+  ASSERT_NEAR(2 * blevel[5][3], 0.5 * firstCell, 1e-9);
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ynumber; ++j) EXPECT_DOUBLE_EQ(Xks[i][j], 2 * blevel[i][j]) << i << "," << j;
+}
+
 TEST_F(WaterSolveTest, ARestartFromTheResultConvergesAtOnce) {
   copyExample("channel");
   prepare();

@@ -2,6 +2,7 @@
 // norms, relaxation and the start values of a fresh start.
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <tuple>
 #include <vector>
@@ -20,6 +21,11 @@ struct InletRow {
   std::string zlevels;
   double eddyMult;
 };
+
+void PrintTo(const InletRow& row, std::ostream* os) {
+  *os << "levels " << (row.zlevels.empty() ? "0 20 40 60 80 100" : row.zlevels) << " (G 3), eddy viscosity factor "
+      << row.eddyMult << " (F 9)";
+}
 
 class InletProfileTest : public ChannelTest, public ::testing::WithParamInterface<InletRow> {};
 
@@ -311,6 +317,15 @@ struct BalanceRow {
   int code;  // 0: passes
   const char* log;
 };
+
+void PrintTo(const BalanceRow& row, std::ostream* os) {
+  os->precision(10);
+  *os << "inflow " << row.in << " m3/s, outflow " << row.out << " m3/s, ";
+  if (row.code == 0)
+    *os << "passes";
+  else
+    *os << "ends with code " << row.code;
+}
 
 class BalanceTest : public ChannelTest, public ::testing::WithParamInterface<BalanceRow> {};
 

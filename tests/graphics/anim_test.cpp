@@ -343,7 +343,7 @@ TEST_F(AnimateTest, WindowRunsTheParticleOnItsTimerAndRestartsAtAClick) {
   test::advanceClock(100);
   ASSERT_TRUE(test::waitIdle(client));
   {
-    std::lock_guard<std::mutex> model(modelLock);
+    std::lock_guard model(modelLock);
     EXPECT_NEAR(place[0][0], 40 + 0.5 * dtHand, 1e-12);
   }
   f = test::lastFrame(client);
@@ -361,7 +361,7 @@ TEST_F(AnimateTest, WindowRunsTheParticleOnItsTimerAndRestartsAtAClick) {
   // A click at node (8, 2) restarts the particle there and redraws the disc.
   post(WM_BUTTON1DOWN, MPFROM2SHORT(490, 14));
   {
-    std::lock_guard<std::mutex> model(modelLock);
+    std::lock_guard model(modelLock);
     EXPECT_EQ(kplace[0][0], 8);
     EXPECT_EQ(kplaceorig[0][0], 8);
     EXPECT_DOUBLE_EQ(place[0][0], 70);

@@ -317,7 +317,7 @@ TEST_F(FrameTest, RebuildWaitsForTheModelLockWhileTheLastPictureIsShown) {
   ASSERT_TRUE(test::processEventsUntil([&] { return (v = widgetOf(client)) && v->isVisible(); }));
   int before = pictures, asked = rebuildsAsked;
   {
-    std::lock_guard<std::mutex> model(modelLock);  // a computation holds the model
+    std::lock_guard model(modelLock);  // a computation holds the model
     WinPostMsg(client, WM_COMMAND, MPFROMSHORT(402), 0);
     ASSERT_TRUE(test::processEventsUntil([&] { return rebuildsAsked > asked; }));
     EXPECT_EQ(pictures, before);

@@ -353,7 +353,7 @@ TEST_F(LongWindowTest, ShowsTheSectionAndRebuildsAfterViewAndLineCommands) {
   command(957);  // the timer at its 5 s
   const std::uint64_t shown = test::publishCount(client);
   {
-    std::lock_guard<std::mutex> model(modelLock);
+    std::lock_guard model(modelLock);
     xdistance[1] = -5;
   }
   test::advanceClock(5000);

@@ -1,6 +1,7 @@
 // The case reader on small hand-made cases: exit codes, node levels, grid
 // doubling, the second pass and the example channel.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/kread.h"
+#include "model/kyalloc.h"
 #include "model/sediment.h"
 #include "model/settings.h"
 #include "model/status.h"
@@ -90,6 +92,30 @@ TEST_F(Kread, InputErrorsEndTheProgramWithTheirCodes) {
 
 // SIMPLEC runs with a velocity factor below 1, or one the solver replaces by
 // 0.8 (2 or more); SIMPLE takes any factor.
+// The log opens for the first pass but not for the allocation: no array is
+// created, and the reader ends the program as for a failed allocation (-3),
+// its own line about it lost with the log.
+TEST_F(Kread, ALogThatCannotBeOpenedForTheArraysEndsTheProgram) {
+  writeFile("control", SmallControl);
+  writeFile("koordina", boxNodes(5, 4));
+  {
+    LogCannotBeAppended noLog;
+    EXPECT_EXIT(read(), ::testing::ExitedWithCode(256 - 3), "");
+  }
+  const std::string log = readFile("boogie");
+  EXPECT_NE(log.find(" In kread \r\n\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("TurbulenceModel = 0\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(" In initial - arrays"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Could not allocate enough memory"), std::string::npos) << log;
+
+  // A lack of memory at the same step ends the program alike, and says so.
+  kyallocBlock = [](std::size_t, std::size_t) -> void* { return nullptr; };
+  EXPECT_EXIT(read(), ::testing::ExitedWithCode(256 - 3), "");
+  kyallocBlock = [](std::size_t n, std::size_t size) { return std::calloc(n, size); };
+  EXPECT_NE(readFile("boogie").find("byte when out of memory\r\nCould not allocate enough memory"), std::string::npos)
+      << readFile("boogie");
+}
+
 TEST_F(Kread, SimplecAcceptsTheVelocityRelaxationFactorsThatDoNotDivideByZero) {
   const char* const cases[] = {"K 9 C\nK 3 0.99 1 1 0.2 0.5 0.5\n", "K 9 C\nK 3 2.0 1 1 0.2 0.5 0.5\n",
                                "K 9 C\nK 3 0.01 1 1 0.2 0.5 0.5\n", "K 9 Y\nK 3 1.0 1 1 0.2 0.5 0.5\n"};

@@ -207,7 +207,7 @@ TEST_F(DialogsTest, WaterflowLeavesSou4Alone) {
 TEST_F(DialogsTest, WaterflowRaisesTheChangeRequestOnlyAfterStoring) {
   setFlowValues();
   script.pushValues({{5001, "0.7"}}, DID_OK);
-  std::unique_lock<std::mutex> computation(modelLock);
+  std::unique_lock computation(modelLock);
   std::thread mainThread([] { editWaterflow(pm::NULLHANDLE); });
   for (int n = 0; n < 200; ++n) std::this_thread::yield();
   {

@@ -278,7 +278,7 @@ TEST_F(DriverTest, WorkersRunUnderTheModelLockAndClearTheirFlag) {
     std::thread worker;
     {
       // While the model is held the worker cannot have done its work.
-      std::lock_guard<std::mutex> model(modelLock);
+      std::lock_guard model(modelLock);
       worker = std::thread(w.body);
       if (w.file) {
         EXPECT_FALSE(fileExists(w.file));
@@ -348,7 +348,7 @@ TEST_F(DriverTest, CaseIsInitialisedOnlyAfterTheStartSequence) {
   std::thread driver;
   {
     // The start sequence waits for the model; the menu must still refuse.
-    std::lock_guard<std::mutex> model(modelLock);
+    std::lock_guard model(modelLock);
     driver = std::thread(InitialThread);
     EXPECT_EQ(gFlagInit, 0);
   }

@@ -325,7 +325,7 @@ TEST_F(GridEditTest, WindowShowsTheGridTakesTheMouseAndClearsItsFlagOnClose) {
   WinPostMsg(client, WM_BUTTON1UP, MPFROM2SHORT(86, 22), 0);
   ASSERT_TRUE(test::waitIdle(client));
   {
-    std::lock_guard<std::mutex> lock(modelLock);
+    std::lock_guard lock(modelLock);
     EXPECT_DOUBLE_EQ(xval[2][2], 12.0);
     EXPECT_DOUBLE_EQ(yval[2][2], 3.0);
   }

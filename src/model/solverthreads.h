@@ -1,0 +1,9 @@
+// The number of threads the flow and sediment solvers compute with.
+//
+// Set by the environment variable KVORA_THREADS (a whole number of 1 or
+// more); without it, or with a value that is no such number, every core of
+// the machine. The window threads of the desktop program are not counted:
+// this is the team that each parallel loop of a solver runs with.
+#pragma once
+
+int solverThreads();
