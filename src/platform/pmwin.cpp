@@ -413,6 +413,11 @@ unsigned WinMessageBox(Hwnd, Hwnd owner, const char* text, const char* caption, 
   return h->show(request);
 }
 
+bool onGuiThread() {
+  GuiBridge* g = gui();
+  return !g || g->onGuiThread();
+}
+
 void postToGui(std::function<void()> work) {
   if (GuiBridge* g = gui()) g->post(std::move(work));
 }

@@ -105,6 +105,10 @@ enum : unsigned {
 enum : unsigned { MBID_OK = 1, MBID_YES = 6, MBID_NO = 7 };
 unsigned WinMessageBox(Hwnd parent, Hwnd owner, const char* text, const char* caption, unsigned id, unsigned style);
 
+// True on the GUI thread, the one that shows message boxes and dialogs (and
+// on any thread while no GUI runs).
+bool onGuiThread();
+
 // Runs a callable on the GUI thread later; never waits. Nothing happens
 // before the GUI is started.
 void postToGui(std::function<void()> work);

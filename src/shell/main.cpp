@@ -3,12 +3,14 @@
 
 #include "graphics/GraphicsFrame.h"
 #include "graphics/MapWindow.h"
+#include "model/fatal.h"
 #include "model/flags.h"
 #include "model/kyalloc.h"
 #include "platform/pmgui.h"
 #include "platform/pmwin.h"
 #include "shell/ResultsMonitor.h"
 #include "shell/driver.h"
+#include "shell/fatalbox.h"
 #include "shell/gridedit.h"
 #include "shell/mainwin.h"
 #include "shell/windows.h"
@@ -19,6 +21,9 @@ int main() {
   static char name[] = "kvora";
   static char* argv[] = {name, nullptr};
   pm::initGui(argc, argv);
+  // A fatal error is shown before the program ends (the runner and the tests
+  // end at once).
+  setFatalNotice(showFatalError);
 
   pm::Hab hab = pm::WinInitialize();
   pm::Hmq hmq = pm::WinCreateMsgQueue(hab);
