@@ -50,7 +50,7 @@ std::string logTail() {
   if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
   std::string out;
   const std::size_t first = lines.size() > ShownLines ? lines.size() - ShownLines : 0;
-  for (std::size_t n = first; n < lines.size(); ++n) out += lines[n] + "\n";
+  for (std::size_t n = first; n < lines.size(); ++n) out += (n > first ? "\n" : "") + lines[n];
   return out;
 }
 
@@ -71,8 +71,8 @@ std::string fatalErrorText(int code) {
   const std::string tail = logTail();
   if (!tail.empty()) return text + "The last lines of the log 'boogie':\n" + tail;
   const std::string message = statusMessage();
-  if (message.find_first_not_of(' ') != std::string::npos) return text + message + "\n";
-  return text + "No reason was logged.\n";
+  if (message.find_first_not_of(' ') != std::string::npos) return text + message;
+  return text + "No reason was logged.";
 }
 
 void showFatalError(int code) {

@@ -78,6 +78,9 @@ TEST_F(Kread, InputErrorsEndTheProgramWithTheirCodes) {
           "not 1.000000\r\n"},
       {"SIMPLEC with velocity relaxation 1.5", std::string(SmallControl) + "K 3 1.5 1 1 0.2 0.5 0.5\nK 9 N\n", nodes,
        1, "not 1.500000\r\n"},
+      // Without a G 1 that was taken the grid has no size at all.
+      {"G 1 with a word for a number", "G 1 11 six 6 1\n", nodes, 1, " In kread \r\n\r\nInput error for G 1 in control"},
+      {"a control of plain text", "Dear aunt, this is a letter.\n", nodes, 1, "Input error for G 1 in control"},
   };
   for (const Failure& row : rows) {
     SCOPED_TRACE(row.name);

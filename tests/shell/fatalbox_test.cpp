@@ -1,7 +1,9 @@
 // A fatal end of the desktop program is shown before the process ends: the
 // start-up of broken and new cases as the desktop program runs it (the case
 // preparation, then the driver on a thread of its own), with the exit code,
-// the log, the box the user sees, and the files left behind.
+// the log, the box the user sees, and the files left behind. A control whose
+// G 1 does not convert leaves the grid without a size: the reader refuses it
+// as a bad G 1 before it allocates anything.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -95,16 +97,16 @@ TEST_F(FatalBoxTest, StartUpOfBrokenAndNewCases) {
       {"G 1 with a word for a number",
        {{"control", "G 1 11 six 6 1\n"}, {"koordina", "@channel/koordina"}},
        {},
-       256 - 3,
-       "BOX \\[KVORA stops\\] model lock free\nKVORA stops with exit code -3 \\(seen as 253\\)\\.\n\n"
-       "The last lines of the log 'boogie':\n(.*\n)*Error in initiation of water surface.*\nEND BOX",
-       "Error in initiation of water surface"},
+       1,
+       "BOX \\[KVORA stops\\] model lock free\nKVORA stops with exit code 1\\.\n\n"
+       "The last lines of the log 'boogie':\n(.*\n)*Input error for G 1 in control\nEND BOX",
+       "Input error for G 1 in control"},
       {"a control of plain text",
        {{"control", "Dear aunt, this is a letter, not a case.\n"}, {"koordina", "@channel/koordina"}},
        {},
-       256 - 3,
-       "BOX \\[KVORA stops\\] model lock free\nKVORA stops with exit code -3 \\(seen as 253\\)(.*\n)*END BOX",
-       "In kread"},
+       1,
+       "BOX \\[KVORA stops\\] model lock free\nKVORA stops with exit code 1\\.(.*\n)*Input error for G 1",
+       "Input error for G 1 in control"},
       {"a geodata with only its header line",
        {{"control", "@channel/control"}, {"geodata", "Survey 2026, x y z\n"}},
        {{{{5203, "100"}, {5204, "10"}}, 3779}},
@@ -170,7 +172,7 @@ TEST_F(FatalBoxTest, TheGuiThreadShowsTheBoxWhileTheFailingThreadWaitsWithoutThe
 
 TEST_F(FatalBoxTest, WithoutALogTheStatusMessageIsTheReason) {
   statusText(mc_message, "cannot open file 'boogie' ");
-  EXPECT_EQ(fatalErrorText(-3), "KVORA stops with exit code -3 (seen as 253).\n\ncannot open file 'boogie' \n");
+  EXPECT_EQ(fatalErrorText(-3), "KVORA stops with exit code -3 (seen as 253).\n\ncannot open file 'boogie' ");
   EXPECT_EQ(fatalErrorText(1).substr(0, 30), "KVORA stops with exit code 1.\n");
   statusText(mc_message, "%s", "");
   EXPECT_NE(fatalErrorText(1).find("No reason was logged."), std::string::npos);
