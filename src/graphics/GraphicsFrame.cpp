@@ -13,6 +13,7 @@
 using namespace pm;
 
 Hab habMap, habLong, habCross, hab2, habAnim;
+Hwnd blockedBoxOwner;
 
 double m_xscale, m_yscale, m_movex, m_movey, var_mult_scale = 1.0;
 double l_xscale, l_zscale, l_movex, l_movey;
@@ -281,7 +282,8 @@ bool guardedBedChange(GraphicsWindow& w, void (*routine)()) {
     if (free) routine();
   }
   if (!free)
-    WinMessageBox(HWND_DESKTOP, w.client, "The model you are trying to start is currently blocked by another process",
+    WinMessageBox(HWND_DESKTOP, blockedBoxOwner ? blockedBoxOwner : w.client,
+                  "The model you are trying to start is currently blocked by another process",
                   "Information message", 0, MB_OK | MB_ERROR);
   return free;
 }

@@ -114,5 +114,8 @@ void requestRebuild(GraphicsWindow& w);
 // BedchangeT+ / BedchangeT-: refused with the blocked box unless the case is
 // initialised and no flow, sediment or read task runs (tested under the
 // flag lock); otherwise the routine runs holding the model lock. The picture
-// is not rebuilt. True when it ran.
+// is not rebuilt. True when it ran. The box is owned by `blockedBoxOwner`.
 bool guardedBedChange(GraphicsWindow& w, void (*routine)());
+// The owner of the blocked box: the main window, which the program sets when
+// it has made it (null: the graphics window itself).
+extern pm::Hwnd blockedBoxOwner;

@@ -243,6 +243,9 @@ void kread() {
     setControlDefaults();
     resetCaseTables();
     firstPass(control, log);
+    // Without a G 1 that was taken (none, or one whose numbers do not all
+    // convert) the grid has no size: no array could hold the case.
+    if (xnumber < 4 || ynumber < 4 || znumber < 4) inputError(log, "Input error for G 1 in control");
   }
   log.printf("In okyio1: IONo = %d\n", IONo);
   log.printf("TurbulenceModel = %d\n", TurbulenceModel);

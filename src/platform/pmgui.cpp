@@ -429,12 +429,20 @@ class QtDialogRunner : public DialogRunner {
 class QtMessageBoxes : public MessageBoxHandler {
  public:
   unsigned show(const MessageBoxRequest& r) override {
+    unsigned answer = MBID_OK;
     runOnGuiAndWait([&] {
-      QMessageBox::Icon icon = (r.style & MB_ERROR) ? QMessageBox::Critical : (r.style & MB_INFORMATION) ? QMessageBox::Information : QMessageBox::NoIcon;
-      QMessageBox box(icon, QString::fromLatin1(r.caption.c_str()), QString::fromLatin1(r.text.c_str()), QMessageBox::Ok, ownerWidget(r.owner));
-      box.exec();
+      QMessageBox::Icon icon = (r.style & MB_ERROR)         ? QMessageBox::Critical
+                               : (r.style & MB_INFORMATION) ? QMessageBox::Information
+                               : (r.style & MB_QUERY)       ? QMessageBox::Question
+                                                            : QMessageBox::NoIcon;
+      const bool question = (r.style & MB_YESNO) != 0;
+      QMessageBox box(icon, QString::fromLatin1(r.caption.c_str()), QString::fromLatin1(r.text.c_str()),
+                      question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, ownerWidget(r.owner));
+      if (question) box.setEscapeButton(QMessageBox::No);
+      const int pressed = box.exec();
+      if (question) answer = pressed == QMessageBox::Yes ? MBID_YES : MBID_NO;
     });
-    return MBID_OK;
+    return answer;
   }
 };
 

@@ -51,15 +51,18 @@ class ScriptedDialogRunner : public DialogRunner {
   std::vector<Run> runs_;
 };
 
-// Records every message box and answers MBID_OK at once, on any thread.
+// Records every message box and answers at once, on any thread: with the
+// answers pushed, in order, then MBID_OK (a question: MBID_NO).
 class MessageBoxRecorder : public MessageBoxHandler {
  public:
   unsigned show(const MessageBoxRequest& request) override;
   std::vector<MessageBoxRequest> boxes();
+  void pushAnswer(unsigned answer);
 
  private:
   std::mutex m_;
   std::vector<MessageBoxRequest> boxes_;
+  std::vector<unsigned> answers_;
 };
 
 }  // namespace pm::test

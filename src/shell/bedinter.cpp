@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr GeoScan BedScan{3600000, false};
+constexpr GeoScan BedScan = BedPointScan;
 
 // A quadrant's distance starts here, so a point this far or farther is never taken.
 constexpr double FarAway = 10000.0;

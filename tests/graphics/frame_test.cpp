@@ -409,6 +409,8 @@ TEST_F(FrameTest, SaveWritesThePictureShownWithoutRebuilding) {
 TEST_F(FrameTest, BedChangeRunsUnderTheModelLockOnlyWhenNoTaskBlocksIt) {
   test::MessageBoxRecorder recorder;
   MessageBoxHandler* gui = setMessageBoxHandler(&recorder);
+  const Hwnd mainWindow{4242};  // the box belongs to the main window, as every blocked box
+  blockedBoxOwner = mainWindow;
   open();
   struct Case {
     int init, flow, sedim, read;
@@ -434,9 +436,11 @@ TEST_F(FrameTest, BedChangeRunsUnderTheModelLockOnlyWhenNoTaskBlocksIt) {
       EXPECT_EQ(shown.back().text, "The model you are trying to start is currently blocked by another process");
       EXPECT_EQ(shown.back().caption, "Information message");
       EXPECT_TRUE(shown.back().style & MB_ERROR);
+      EXPECT_EQ(shown.back().owner, mainWindow);
     }
   }
   close();
+  blockedBoxOwner = NULLHANDLE;
   setMessageBoxHandler(gui);
   std::lock_guard<std::mutex> hold(flagLock);
   gFlagInit = gFlagFlow = gFlagSedim = gFlagRead = 0;

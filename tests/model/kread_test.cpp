@@ -81,6 +81,9 @@ TEST_F(Kread, InputErrorsEndTheProgramWithTheirCodes) {
       {"surface moved without a reference node", std::string(SmallControl) + "K 1 300 50\n", nodes, 1,
        "Error for G 6 in control: the reference point of the surface elevation, i=0 j=0, is not a grid node "
        "1..5, 1..4\r\n"},
+      // Without a G 1 that was taken the grid has no size at all.
+      {"G 1 with a word for a number", "G 1 11 six 6 1\n", nodes, 1, "Data set G 1 in control skipped: a value does not convert\r\nInput error for G 1 in control"},
+      {"a control of plain text", "Dear aunt, this is a letter.\n", nodes, 1, "Input error for G 1 in control"},
   };
   for (const Failure& row : rows) {
     SCOPED_TRACE(row.name);
