@@ -4,6 +4,9 @@
 // computation, M write result, R read result. A development entry point for
 // running cases without the desktop program.
 //   kvora-run [case-folder]
+// It ends with 0 when it has worked through the run string, with -5 when the
+// water flow stopped without a result, with 1 when a sediment computation
+// left no concentrations, and with the code of a fatal error of the case.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,6 +46,12 @@ bool sedimentSetUp() {
   if (coeffe_setup2() != 0) return false;
   return suspinit() == 0;
 }
+
+// The water flow ends with a written result, converged or at its iteration
+// limit. A run that diverged, lost continuity or met a centre coefficient
+// that is not positive stops without one; the tasks after it would work on
+// a broken field.
+bool flowEndedWithResult() { return std::strncmp(mc_message, "have written ", 13) == 0; }
 
 void printSedimentResult() {
   for (int l = 1; l <= lnumber; ++l)
@@ -90,6 +99,10 @@ int main(int argc, char** argv) {
           std::printf("water flow, pass %d\n", pass);
           WaterSolve();
           std::printf("%s after %d iterations\n", mc_message, Iter);
+          if (!flowEndedWithResult()) {
+            std::printf("water flow stopped without a result: see boogie\n");
+            return -5;
+          }
           break;
         case 'M':
           sprintflow();
