@@ -5,8 +5,9 @@
 // running cases without the desktop program.
 //   kvora-run [case-folder]
 // It ends with 0 when it has worked through the run string, with -5 when the
-// water flow stopped without a result, with 1 when a sediment computation
-// left no concentrations, and with the code of a fatal error of the case.
+// water flow stopped without a result or a sediment set-up stopped, with 1
+// when a sediment computation left no concentrations, and with the code of a
+// fatal error of the case.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -114,5 +115,7 @@ int main(int argc, char** argv) {
           break;
       }
   std::printf("%s\nresult and log in %s\n", mc_message, caseFolder().c_str());
-  return 0;
+  // The rest of the run string was worked through, but the sediment was not
+  // computed.
+  return sedimentStopped ? -5 : 0;
 }
