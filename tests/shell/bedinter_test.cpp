@@ -1,13 +1,18 @@
 // Bed interpolation from the measured points of `geodata`: a plane recovered
 // at every node, the exact-value, quadrant-pair and refinement rules with hand
 // values, and the log `boogie.bed` of the failures.
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "flow/testgrid.h"
 #include "model/files.h"
+#include "model/flags.h"
 #include "model/status.h"
 #include "shell/bedinter.h"
 
@@ -160,6 +165,34 @@ TEST_F(BedInterTest, GivesZeroAndAWarningToANodeWithoutPoints) {
     EXPECT_EQ(warnings, 6);
     resetModelState();
   }
+}
+
+// The run lets the model go between two sections, so that the grid editor
+// (here a thread that asks for the model again and again, as its paint does)
+// is served while it computes: the editor gets the model at the end of
+// almost every section, not once the run is over.
+TEST_F(BedInterTest, TheEditorGetsTheModelBetweenTwoSections) {
+  grid(40, 12, 1.0, 1.0);
+  std::vector<Point> points;
+  for (int a = 0; a < 120; ++a)
+    for (int b = 0; b < 30; ++b) points.push_back({0.33 * a + 0.1, 0.4 * b + 0.05, 1.0});
+  writeFile("geodata", records(points));
+  std::atomic<bool> running{true};
+  std::thread run([&] {
+    BedInterThread();
+    running = false;
+  });
+  std::set<int> sections;  // the sections the editor saw in progress
+  while (running) {
+    std::lock_guard model(modelLock);
+    std::lock_guard status(statusLock);
+    int i;
+    if (std::sscanf(mc_message, " calculating section %d", &i) == 1) sections.insert(i);
+  }
+  run.join();
+  EXPECT_STREQ(mc_message, "Finished bed interpolation");
+  EXPECT_GE(sections.size(), 30u);
+  EXPECT_DOUBLE_EQ(zval[40][12][1], 1.0);
 }
 
 TEST_F(BedInterTest, StopsWithoutGeodataAndTruncatesItsLog) {

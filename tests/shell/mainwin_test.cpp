@@ -1,9 +1,11 @@
 // The main window's commands and the first-message case preparation, headless:
 // the busy-flag guards with the blocked box, the commands that wait for the
 // case to be initialised, and a start without control or koordina.
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -251,6 +253,37 @@ TEST_F(MainWindowTest, WriteControlRunsOnceInitialisedAndLetsTheModelLockGo) {
   ASSERT_TRUE(modelLock.try_lock());
   modelLock.unlock();
   EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// Write control, a command of the main thread that takes the model lock,
+// clicked while the driver computes the water flow: it is served between two
+// iterations, long before the run ends, and the run writes the same result,
+// byte for byte, as without it.
+TEST_F(MainWindowTest, WriteControlDuringTheWaterFlowIsServedAtOnceAndChangesNoResult) {
+  FlagStart = 1;
+  auto compute = [&](bool writeControlMeanwhile) {
+    resetModelState();
+    for (int* f : allFlags) *f = 0;
+    std::remove((folder + "/result").c_str());
+    std::remove((folder + "/control.new").c_str());
+    copyExample("channel");
+    std::thread driver(InitialThread);
+    if (writeControlMeanwhile) {
+      auto flowRuns = [] {
+        std::lock_guard<std::mutex> hold(flagLock);
+        return gFlagFlow == 1;
+      };
+      while (!flowRuns()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      command(5378);
+      EXPECT_TRUE(fileExists("control.new"));
+      EXPECT_TRUE(flowRuns()) << "Write control waited for the end of the water flow";
+    }
+    driver.join();
+    return readFile("result");
+  };
+  const std::string alone = compute(false);
+  ASSERT_NE(alone.find("Results from KVORA - flow"), std::string::npos);
+  EXPECT_EQ(compute(true), alone);
 }
 
 TEST_F(MainWindowTest, PorosityCommandReportsAFailedRun) {
