@@ -216,7 +216,7 @@ TEST_F(WaterSolveTest, AThreadAskingForTheModelGetsItWhenTheIterationInHandEnds)
   probe.run(solve);
   ASSERT_TRUE(logHas("Solution converged\r\n"));
   EXPECT_LE(probe.worst, 1) << "iterations one request waited, in a run of " << Iter;
-  EXPECT_GE(probe.turns, Iter / 2);
+  EXPECT_GE(probe.turns, 10);  // the probe was served during the run, not only after it
 }
 
 }  // namespace

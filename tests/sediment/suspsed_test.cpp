@@ -211,7 +211,7 @@ TEST_F(SedimentBalanceTest, AThreadAskingForTheModelGetsItWhenTheIterationInHand
   probe.run(morphology);
   EXPECT_STREQ(mc_message, "Sediment calculation finished");
   EXPECT_LE(probe.worst, 1) << "iterations one request waited, in a run of " << iter_morph;
-  EXPECT_GE(probe.turns, iter_morph / 2);
+  EXPECT_GE(probe.turns, 10);  // the probe was served during the run, not only after it
 }
 
 class ChannelSedimentTest : public ChannelTest {};

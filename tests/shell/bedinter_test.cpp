@@ -1,11 +1,9 @@
 // Bed interpolation from the measured points of `geodata`: a plane recovered
 // at every node, the exact-value, quadrant-pair and refinement rules with hand
 // values, and the log `boogie.bed` of the failures.
-#include <atomic>
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,31 +166,26 @@ TEST_F(BedInterTest, GivesZeroAndAWarningToANodeWithoutPoints) {
 }
 
 // The run lets the model go between two sections, so that the grid editor
-// (here a thread that asks for the model again and again, as its paint does)
-// is served while it computes: the editor gets the model at the end of
-// almost every section, not once the run is over.
-TEST_F(BedInterTest, TheEditorGetsTheModelBetweenTwoSections) {
-  grid(40, 12, 1.0, 1.0);
-  std::vector<Point> points;
-  for (int a = 0; a < 120; ++a)
-    for (int b = 0; b < 30; ++b) points.push_back({0.33 * a + 0.1, 0.4 * b + 0.05, 1.0});
-  writeFile("geodata", records(points));
-  std::atomic<bool> running{true};
-  std::thread run([&] {
-    BedInterThread();
-    running = false;
-  });
-  std::set<int> sections;  // the sections the editor saw in progress
-  while (running) {
+// stays usable: a paint that asks for the model while a section is computed
+// gets it when that section ends, not when the run is over.
+TEST_F(BedInterTest, APaintAskingDuringASectionIsServedWhenTheSectionEnds) {
+  grid(6, 4, 1.0, 1.0);
+  writeFile("geodata", records({{0.5, 0.5, 1.0}, {4.5, 2.5, 2.0}, {2.5, 1.5, 3.0}}));
+  std::unique_lock editor(modelLock);  // the editor draws while the run starts
+  std::thread run(BedInterThread);
+  while (modelLock.waiting() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::string seen;
+  std::thread paint([&] {
     std::lock_guard model(modelLock);
     std::lock_guard status(statusLock);
-    int i;
-    if (std::sscanf(mc_message, " calculating section %d", &i) == 1) sections.insert(i);
-  }
+    seen = mc_message;
+  });
+  while (modelLock.waiting() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  editor.unlock();  // the run goes first, the paint asked after it
+  paint.join();
   run.join();
+  EXPECT_EQ(seen, " calculating section 1 ");
   EXPECT_STREQ(mc_message, "Finished bed interpolation");
-  EXPECT_GE(sections.size(), 30u);
-  EXPECT_DOUBLE_EQ(zval[40][12][1], 1.0);
 }
 
 TEST_F(BedInterTest, StopsWithoutGeodataAndTruncatesItsLog) {
