@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 
 #include "flow/BlockCorrection.h"
 #include "flow/EquationSolve.h"
@@ -263,9 +262,7 @@ void WaterSolve() {
       endFlow();
       return;
     }
-    // Between two iterations other threads may take the model.
-    model.unlock();
-    std::this_thread::yield();
-    model.lock();
+    // Between two iterations a thread that waits for the model gets it.
+    modelLock.handOver();
   }
 }

@@ -146,31 +146,37 @@ void back(GraphicsWindow& w) {
     if (double* m = v.multiplier()) *m = 1.0;
 }
 
-// Graph letter, node and size choices; false for an id that is none.
+// Graph letter, node and size choices; false for an id that is none. The
+// node and size settings change under the model lock, as the letter does.
 bool settingCommand(unsigned id) {
   static const int zChoice[] = {1, 2, 3, 5, 8, 10, 15, 20};                      // 709..716
   static const int yChoice[] = {2, 5, 8, 11, 14, 17, 21, 25, 30};                 // 809..817
   static const int xChoice[] = {2, 5, 8, 11, 14, 17, 21, 25, 30, 40, 50, 60, 70}; // 909..921
+  int* node = nullptr;
+  int value = 0, step = 0;
   switch (id) {
-    case 700: graph = 'c'; return true;
-    case 701: graph = 'V'; return true;
-    case 702: graph = 'd'; return true;
-    case 703: graph = 'e'; return true;
-    case 1703: graph = 'p'; return true;
-    case 1704: graph = 'g'; return true;
-    case 705: case 706: case 707: lnode = static_cast<int>(id) - 705; return true;
-    case 964: ++znode; return true;
-    case 965: --znode; return true;
-    case 962: ++ynode; return true;
-    case 963: --ynode; return true;
-    case 960: ++xnode; return true;
-    case 961: --xnode; return true;
+    case 700: setGraph('c'); return true;
+    case 701: setGraph('V'); return true;
+    case 702: setGraph('d'); return true;
+    case 703: setGraph('e'); return true;
+    case 1703: setGraph('p'); return true;
+    case 1704: setGraph('g'); return true;
+    case 705: case 706: case 707: node = &lnode; value = static_cast<int>(id) - 705; break;
+    case 964: node = &znode; step = 1; break;
+    case 965: node = &znode; step = -1; break;
+    case 962: node = &ynode; step = 1; break;
+    case 963: node = &ynode; step = -1; break;
+    case 960: node = &xnode; step = 1; break;
+    case 961: node = &xnode; step = -1; break;
+    default:
+      if (id >= 717 && id <= 723) node = &lnode, value = static_cast<int>(id) - 714;
+      else if (id >= 709 && id <= 716) node = &znode, value = zChoice[id - 709];
+      else if (id >= 809 && id <= 817) node = &ynode, value = yChoice[id - 809];
+      else if (id >= 909 && id <= 921) node = &xnode, value = xChoice[id - 909];
+      else return false;
   }
-  if (id >= 717 && id <= 723) lnode = static_cast<int>(id) - 714;
-  else if (id >= 709 && id <= 716) znode = zChoice[id - 709];
-  else if (id >= 809 && id <= 817) ynode = yChoice[id - 809];
-  else if (id >= 909 && id <= 921) xnode = xChoice[id - 909];
-  else return false;
+  std::lock_guard model(modelLock);
+  *node = step != 0 ? *node + step : value;
   return true;
 }
 
@@ -213,6 +219,11 @@ void destroy(GraphicsWindow& w) {
 }
 
 }  // namespace
+
+void setGraph(char letter) {
+  std::lock_guard model(modelLock);
+  graph = letter;
+}
 
 void requestRebuild(GraphicsWindow& w) {
   GpiDeleteSegment(w.hps, w.segment);

@@ -111,6 +111,10 @@ void graphicsThread(GraphicsWindow& w);
 pm::Mr graphicsWindowProc(GraphicsWindow& w, pm::Hwnd hwnd, pm::Msg msg, pm::Mp mp1, pm::Mp mp2);
 // Deletes the picture, invalidates the window and posts the rebuild message.
 void requestRebuild(GraphicsWindow& w);
+// Sets the graph letter shared by the windows. It and the node and size
+// settings are read by every window's rebuild, so they change under the
+// model lock; a window command calls this holding no lock.
+void setGraph(char letter);
 // BedchangeT+ / BedchangeT-: refused with the blocked box unless the case is
 // initialised and no flow, sediment or read task runs (tested under the
 // flag lock); otherwise the routine runs holding the model lock. The picture

@@ -237,15 +237,15 @@ bool mapMessage(Hwnd, Msg msg, Mp mp1, Mp) {
 
 Command mapCommand(Hwnd, unsigned id) {
   switch (id) {
-    case 930: graph = 's'; return Command::Rebuild;
-    case 931: graph = 'b'; return Command::Rebuild;
-    case 935: graph = 'h'; return Command::Rebuild;
+    case 930: setGraph('s'); return Command::Rebuild;
+    case 931: setGraph('b'); return Command::Rebuild;
+    case 935: setGraph('h'); return Command::Rebuild;
     case 418: mapZoomState = 2; return Command::Done;
     case 134: guardedBedChange(mapWindow, bedchange); return Command::Done;
     case 135: guardedBedChange(mapWindow, nbedchange); return Command::Done;
   }
   if (id >= 941 && id <= 945) {
-    graph = 'f';
+    setGraph('f');
     mapColorMapKind = static_cast<int>(id) - 940;
     return Command::Rebuild;
   }

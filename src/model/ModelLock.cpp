@@ -34,6 +34,7 @@ void ModelLock::unlock() {
 }
 
 void ModelLock::handOver() {
+  if (!heldByCurrentThread()) return;
   std::unique_lock guard(state_);
   if (next_ == serving_ + 1) return;  // nobody waits: keep the lock
   holder_.store(std::thread::id(), std::memory_order_relaxed);

@@ -34,7 +34,9 @@ class ModelLock {
   // Called by the holder between two steps: when another thread waits, the
   // lock goes to it (and to all who queued before the holder asks again),
   // and the call returns once the holder has it back; when nobody waits, it
-  // returns at once and the holder keeps the lock throughout.
+  // returns at once and the holder keeps the lock throughout. A caller that
+  // does not hold the lock (a routine run on its own, as in a test) is left
+  // alone.
   void handOver();
 
   // True when the calling thread holds the lock.

@@ -25,7 +25,9 @@
 #include <QThread>
 #include <QTimer>
 #include <clocale>
+#include <deque>
 #include <map>
+#include <mutex>
 
 #include "platform/pmgui.h"
 #include "platform/pminternal.h"
@@ -266,13 +268,49 @@ void placeOnScreen(QWidget* w, int x, int y, int cx, int cy) {
   w->move(x, screenHeight - y - cy);
 }
 
+// Work handed to the GUI thread. It waits in this queue under a lock of its
+// own and a plain event wakes the GUI thread for it, so whatever the work
+// carries is handed over under a lock that thread checkers see (Qt's own
+// event queue is guarded by locks they cannot see). Made on the GUI thread.
+class PostedWork : public QObject {
+ public:
+  void add(std::function<void()> work) {
+    // The event too is made and posted under the lock, so the GUI thread
+    // reads it only after it has taken the lock.
+    std::lock_guard<std::mutex> hold(m_);
+    queue_.push_back(std::move(work));
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    std::function<void()> work;
+    {
+      std::lock_guard<std::mutex> hold(m_);
+      if (e->type() == QEvent::User && !queue_.empty()) {
+        work = std::move(queue_.front());
+        queue_.pop_front();
+      } else if (e->type() == QEvent::User) {
+        return true;
+      }
+    }
+    if (!work) return QObject::event(e);
+    work();
+    return true;
+  }
+
+ private:
+  std::mutex m_;
+  std::deque<std::function<void()>> queue_;
+};
+
 class QtBridge : public GuiBridge {
  public:
   QtBridge() : thread_(std::this_thread::get_id()) {}
 
   bool onGuiThread() const override { return std::this_thread::get_id() == thread_; }
 
-  void post(std::function<void()> work) override { QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection); }
+  void post(std::function<void()> work) override { posted_->add(std::move(work)); }
 
   void now(std::function<void()> work) {
     if (onGuiThread()) work();
@@ -404,6 +442,7 @@ class QtBridge : public GuiBridge {
 
   std::thread::id thread_;
   QTimer* timer_ = nullptr;
+  PostedWork* posted_ = new PostedWork;  // lives as long as the process
 };
 
 QtBridge* qtBridge = nullptr;

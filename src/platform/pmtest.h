@@ -25,6 +25,11 @@ FramePtr lastFrame(Hwnd hwnd);
 std::uint64_t publishCount(Hwnd hwnd);
 // Waits until the window's thread waits for messages with none to hand out.
 bool waitIdle(Hwnd hwnd, int limitMs = 10000);
+// The client window of the class made last and not yet destroyed
+// (NULLHANDLE: none), from any thread. A test that opened a window on a
+// thread of its own waits for it and then for waitIdle, after which the
+// state the window thread set up is safe to read.
+Hwnd clientWindow(const char* className);
 // Called on the GUI thread after each metafile write.
 void onMetafileSaved(std::function<void(const std::string& path, bool ok)> hook);
 

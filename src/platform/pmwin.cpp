@@ -436,6 +436,15 @@ bool waitIdle(Hwnd hwnd, int limitMs) {
   return w && w->queue && w->queue->waitIdle(limitMs);
 }
 
+Hwnd clientWindow(const char* className) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> hold(r.m);
+  Hwnd last = NULLHANDLE;
+  for (const auto& [value, w] : r.windows)
+    if (w->kind == WindowRecord::ClientWindow && w->className == className && value > last.value) last = w->self;
+  return last;
+}
+
 void onMetafileSaved(std::function<void(const std::string&, bool)> hook) {
   std::lock_guard<std::mutex> hold(hookLock);
   metafileHook() = std::move(hook);

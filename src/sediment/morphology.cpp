@@ -319,9 +319,7 @@ void morphology() {
       for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) bedgrain[l][i][j] = 0.0;
 
-  suspsedModelLock = &model;
-  suspsed();
-  suspsedModelLock = nullptr;
+  suspsed();  // lets the model go between its iterations
   if (!conc) return;
 
   // Without the log the step is computed all the same, unreported.

@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <thread>
 
 #include "model/coefficients.h"
 #include "model/files.h"
+#include "model/flags.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/sediment.h"
@@ -26,8 +26,6 @@
 #include "model/tables.h"
 #include "sediment/bedcell.h"
 #include "sediment/sole_sediment.h"
-
-std::unique_lock<ModelLock>* suspsedModelLock = nullptr;
 
 namespace {
 
@@ -172,13 +170,6 @@ void notConverged(int iterations) {
   show();
 }
 
-void releaseModelBriefly() {
-  if (!suspsedModelLock || !suspsedModelLock->owns_lock()) return;
-  suspsedModelLock->unlock();
-  std::this_thread::yield();
-  suspsedModelLock->lock();
-}
-
 }  // namespace
 
 void suspsed() {
@@ -257,6 +248,8 @@ void suspsed() {
     statusText(mc_message, "Iter: %d, resid.: %lf", n, residual / L);
     show();
     previous = residual;
-    releaseModelBriefly();
+    // Between two iterations a thread that waits for the model (a window
+    // drawing the field as it stands) gets it.
+    modelLock.handOver();
   }
 }

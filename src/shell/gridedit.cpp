@@ -476,9 +476,11 @@ void EditThread() {
   hwndEdit = hwndEditFrame = NULLHANDLE;
   WinDestroyMsgQueue(hmq);
   WinTerminate(hab);
+  // The map is released before the flag is cleared: a new editor may start
+  // as soon as it is, and reads its own map.
+  if (FlagMapRead == 1) releaseEditMap();
   {
     std::lock_guard<std::mutex> lock(flagLock);
     gFlagEdit = 0;
   }
-  if (FlagMapRead == 1) releaseEditMap();
 }

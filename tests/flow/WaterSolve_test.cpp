@@ -2,6 +2,7 @@
 // stop rules, the change requests and a restart from `result`.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -18,6 +19,7 @@
 #include "model/settings.h"
 #include "model/status.h"
 #include "model/tables.h"
+#include "support/lockprobe.h"
 #include "support/testcase.h"
 
 namespace {
@@ -325,6 +327,23 @@ TEST_F(WaterSolveTest, ARestartFromTheResultConvergesAtOnce) {
   solve();
   EXPECT_LE(Iter, 3) << "first run took " << first;
   EXPECT_NEAR(xvel[6][3][4], u, 1e-3 * u);
+}
+
+// The model lock between two iterations: a thread that asks for the model
+// while the solver computes (a window, a dialog's OK, a menu command) gets it
+// when the iteration in hand ends, every time, all through the run.
+TEST_F(WaterSolveTest, AThreadAskingForTheModelGetsItWhenTheIterationInHandEnds) {
+  copyExample("basin");
+  prepare();
+  // Each iteration reports "<iteration> ResMax: ...".
+  ModelLockProbe probe([](const char* message) {
+    int iteration;
+    return std::sscanf(message, "%d ResMax", &iteration) == 1 ? iteration : -1;
+  });
+  probe.run(solve);
+  ASSERT_TRUE(logHas("Solution converged\r\n"));
+  EXPECT_LE(probe.worst, 1) << "iterations one request waited, in a run of " << Iter;
+  EXPECT_GE(probe.turns, 10);  // the probe was served during the run, not only after it
 }
 
 }  // namespace

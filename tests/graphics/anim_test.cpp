@@ -101,8 +101,7 @@ class AnimateTest : public CaseFolderTest {
       gFlagAnim = 1;
     }
     startThread(AnimateThread);
-    ASSERT_TRUE(test::processEventsUntil([] { return animateWindow.client && WinIsWindow(animateWindow.client); }));
-    client = animateWindow.client;
+    ASSERT_TRUE(test::processEventsUntil([&] { return bool(client = test::clientWindow(animateWindow.className)); }));
     open_ = true;
     ASSERT_TRUE(test::waitIdle(client));
   }

@@ -340,8 +340,7 @@ class CrossWindowTest : public CrossTest {
       gFlagCross = 1;
     }
     startThread(CrossThread);
-    ASSERT_TRUE(test::processEventsUntil([] { return crossWindow.hps != nullptr && crossWindow.client; }));
-    client = crossWindow.client;
+    ASSERT_TRUE(test::processEventsUntil([&] { return bool(client = test::clientWindow(crossWindow.className)); }));
     ASSERT_TRUE(test::waitIdle(client));
     ASSERT_TRUE(test::processEventsUntil([&] { return test::lastFrame(client) != nullptr; }));
   }

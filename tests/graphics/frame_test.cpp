@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -308,6 +309,28 @@ TEST_F(FrameTest, SharedSettingsChangeAndNodesStayInsideTheGrid) {
   EXPECT_EQ(nodeSeen, 4);
   command(960);  // i++ beyond the last node
   EXPECT_EQ(nodeSeen, 4);
+  close();
+}
+
+// The shared settings are read by every window's rebuild under the model
+// lock, so a command changes them only under it: never while another
+// window draws (or a computation holds the model).
+TEST_F(FrameTest, SharedSettingsChangeOnlyUnderTheModelLock) {
+  open();
+  for (unsigned id : {701u, 960u}) {
+    SCOPED_TRACE(id);
+    std::unique_lock model(modelLock);  // another window rebuilds
+    const char letter = graph;
+    const int x = xnode;
+    WinPostMsg(client, WM_COMMAND, MPFROMSHORT(id), 0);
+    while (modelLock.waiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(graph, letter);
+    EXPECT_EQ(xnode, x);
+    model.unlock();
+    ASSERT_TRUE(test::waitIdle(client));
+    std::lock_guard again(modelLock);
+    EXPECT_TRUE(id == 701u ? graph == 'V' : xnode == x + 1);
+  }
   close();
 }
 

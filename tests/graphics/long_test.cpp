@@ -309,8 +309,8 @@ class LongWindowTest : public LongPictureTest {
       gFlagLong = 1;
     }
     startThread(LongThread);
-    ASSERT_TRUE(test::processEventsUntil([] { return longWindow.client && test::lastFrame(longWindow.client); }));
-    client = longWindow.client;
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return (client = test::clientWindow(longWindow.className)) && test::lastFrame(client); }));
     ASSERT_TRUE(test::waitIdle(client));
   }
   void close() {

@@ -308,8 +308,8 @@ class MapWindowTest : public MapTest {
       gFlagMap = 1;
     }
     startThread(MapThread);
-    ASSERT_TRUE(test::processEventsUntil([] { return mapWindow.client && test::lastFrame(mapWindow.client); }));
-    client = mapWindow.client;
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return (client = test::clientWindow(mapWindow.className)) && test::lastFrame(client); }));
     open_ = true;
     ASSERT_TRUE(test::waitIdle(client));
   }

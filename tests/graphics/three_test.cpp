@@ -96,8 +96,7 @@ class ThreeWindowTest : public CaseFolderTest {
       gFlag3D = 1;
     }
     startThread(ThreeThread);
-    ASSERT_TRUE(test::processEventsUntil([] { return threeWindow.client && WinIsWindow(threeWindow.client); }));
-    client = threeWindow.client;
+    ASSERT_TRUE(test::processEventsUntil([&] { return bool(client = test::clientWindow(threeWindow.className)); }));
     open_ = true;
     ASSERT_TRUE(test::waitIdle(client));
     ASSERT_TRUE(test::processEventsUntil([&] { return shown() != nullptr; }));

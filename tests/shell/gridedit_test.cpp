@@ -300,8 +300,9 @@ TEST_F(GridEditTest, WindowShowsTheGridTakesTheMouseAndClearsItsFlagOnClose) {
     gFlagEdit = 1;
   }
   startThread(EditThread);
-  ASSERT_TRUE(test::processEventsUntil([] { return hwndEdit && test::lastFrame(hwndEdit); }));
-  const Hwnd client = hwndEdit;
+  Hwnd client;
+  ASSERT_TRUE(
+      test::processEventsUntil([&] { return (client = test::clientWindow("Edit Graphics")) && test::lastFrame(client); }));
   ASSERT_TRUE(test::waitIdle(client));
   QWidget* v = nullptr;
   ASSERT_TRUE(test::processEventsUntil([&] { return (v = widgetOf(client)) && v->isVisible(); }));

@@ -1,9 +1,12 @@
 // The main window's commands and the first-message case preparation, headless:
 // the busy-flag guards with the blocked box, the commands that wait for the
 // case to be initialised, and a start without control or koordina.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include "model/grid.h"
 #include "model/kread.h"
 #include "model/settings.h"
+#include "model/status.h"
 #include "platform/pmtest.h"
 #include "platform/pmtypes.h"
 #include "shell/driver.h"
@@ -253,6 +257,52 @@ TEST_F(MainWindowTest, WriteControlRunsOnceInitialisedAndLetsTheModelLockGo) {
   ASSERT_TRUE(modelLock.try_lock());
   modelLock.unlock();
   EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The iterations of the water flow, counted from its reports to the results
+// monitor ("<iteration> ResMax: ...").
+std::atomic<int> iterations{0};
+void countIterations(const MonitorSnapshot& report) {
+  int iteration;
+  if (std::sscanf(report.message, "%d ResMax", &iteration) == 1) ++iterations;
+}
+
+// Write control, a command of the main thread that takes the model lock,
+// clicked while the driver computes the water flow: it is served between two
+// iterations, long before the run ends, and the run writes the same result,
+// byte for byte, as without it.
+TEST_F(MainWindowTest, WriteControlDuringTheWaterFlowIsServedAtOnceAndChangesNoResult) {
+  FlagStart = 1;
+  auto flowRuns = [] {
+    std::lock_guard<std::mutex> hold(flagLock);
+    return gFlagFlow == 1;
+  };
+  auto compute = [&](bool writeControlMeanwhile) {
+    resetModelState();
+    for (int* f : allFlags) *f = 0;
+    std::remove((folder + "/result").c_str());
+    std::remove((folder + "/control.new").c_str());
+    copyExample("channel");
+    iterations = 0;
+    setMonitorSink(countIterations);
+    std::atomic<bool> ended{false};
+    std::thread driver([&] {
+      InitialThread();
+      ended = true;
+    });
+    if (writeControlMeanwhile) {
+      while (iterations < 3 && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      command(5378);
+      EXPECT_TRUE(fileExists("control.new"));
+      EXPECT_TRUE(flowRuns()) << "Write control waited for the end of the water flow";
+    }
+    driver.join();
+    setMonitorSink(nullptr);
+    return readFile("result");
+  };
+  const std::string alone = compute(false);
+  ASSERT_NE(alone.find("Results from KVORA - flow"), std::string::npos);
+  EXPECT_EQ(compute(true), alone);
 }
 
 TEST_F(MainWindowTest, PorosityCommandReportsAFailedRun) {
