@@ -110,8 +110,8 @@ TEST_P(ExampleViewTest, EveryWindowShowsTheCaseInsideItsPicture) {
       *k.flag = 1;
     }
     startThread(k.thread);
-    ASSERT_TRUE(test::processEventsUntil([&] { return k.window->client && WinIsWindow(k.window->client); }));
-    const Hwnd client = k.window->client;
+    Hwnd client;
+    ASSERT_TRUE(test::processEventsUntil([&] { return bool(client = test::clientWindow(k.window->className)); }));
     ASSERT_TRUE(test::waitIdle(client));
     FramePtr f;
     ASSERT_TRUE(test::processEventsUntil([&] { return (f = test::lastFrame(client)) && !f->items.empty(); }));
