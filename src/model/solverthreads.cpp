@@ -1,5 +1,6 @@
 #include "model/solverthreads.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -15,10 +16,15 @@ int threadsFromEnvironment() {
   return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
+std::atomic<int> chosenThreads{0};
+
 }  // namespace
 
 int solverThreads() {
-  // Read once: every loop of a run computes with the same team.
+  // The environment is read once: every loop of a run computes with the same team.
   static const int threads = threadsFromEnvironment();
-  return threads;
+  const int chosen = chosenThreads.load(std::memory_order_relaxed);
+  return chosen > 0 ? chosen : threads;
 }
+
+void setSolverThreads(int n) { chosenThreads.store(n > 0 ? n : 0, std::memory_order_relaxed); }

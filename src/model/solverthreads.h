@@ -7,3 +7,8 @@
 #pragma once
 
 int solverThreads();
+
+// Makes solverThreads() give n from now on (n >= 1), or again the count of
+// KVORA_THREADS (n = 0): the tests and benchmarks compare team sizes in one
+// process with it. Not to be called while a solver runs.
+void setSolverThreads(int n);
