@@ -98,12 +98,18 @@ template <bool Second> void correctPlanes(int direction) {
   {
     if (direction == 1) {
 #pragma omp for schedule(static)
-      for (int m = 2; m <= x; ++m)
-        for (int j = 2; j <= y; ++j) addColumnToPlane<Second>(m, j, linked, 1, j != 2, j != y, sums[m]);
+      for (int m = 2; m <= x; ++m) {
+        PlaneSums s;  // summed in registers
+        for (int j = 2; j <= y; ++j) addColumnToPlane<Second>(m, j, linked, 1, j != 2, j != y, s);
+        sums[m] = s;
+      }
     } else if (direction == 2) {
 #pragma omp for schedule(static)
-      for (int m = 2; m <= y; ++m)
-        for (int i = 2; i <= x; ++i) addColumnToPlane<Second>(i, m, linked, 2, i != 2, i != x, sums[m]);
+      for (int m = 2; m <= y; ++m) {
+        PlaneSums s;
+        for (int i = 2; i <= x; ++i) addColumnToPlane<Second>(i, m, linked, 2, i != 2, i != x, s);
+        sums[m] = s;
+      }
     } else {
       // The k-planes of a share of the levels are summed over (i, j) in
       // lexicographic order.

@@ -61,15 +61,16 @@ void ColumnWavefront::plan(int threads) {
   }
 }
 
-void ColumnWavefront::waitFor(int band, long sections) const {
-  const std::atomic<long>& done = progress_[band].done;
-  for (int spins = 0; done.load(std::memory_order_acquire) < sections; ++spins) {
-    if (spins < 2000) {
+void ColumnWavefront::waitFor(int band, int sections) const {
+  // A short spin covers the usual wait of a step; then the thread blocks
+  // until the band reports progress, so that a machine with more threads than
+  // free cores gives the core to the thread being waited for.
+  const std::atomic<int>& done = progress_[band].done;
+  for (int spins = 0; spins < 4000; ++spins) {
+    if (done.load(std::memory_order_acquire) >= sections) return;
 #if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
+    __builtin_ia32_pause();
 #endif
-    } else {
-      std::this_thread::yield();
-    }
   }
+  while (done.load(std::memory_order_acquire) < sections) std::this_thread::yield();
 }

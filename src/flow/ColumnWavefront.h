@@ -47,7 +47,7 @@ class ColumnWavefront {
   // sweep). Ends with a barrier of the team.
   template <class Rows> void sweep(bool forward, int thread, Rows&& rows) {
     if (thread < bands_) {
-      const long base = progress_[thread].done.load(std::memory_order_relaxed);
+      const int base = progress_[thread].done.load(std::memory_order_relaxed);
       const int before = forward ? thread - 1 : thread + 1;
       const bool waits = before >= 0 && before < bands_;
       const int* need = linkWaits_[forward ? 0 : 1].empty() ? nullptr : linkWaits_[forward ? 0 : 1].data();
@@ -64,6 +64,7 @@ class ColumnWavefront {
         else
           rows(i, last_[thread], first_[thread]);
         progress_[thread].done.store(base + s + 1, std::memory_order_release);
+        progress_[thread].done.notify_all();
       }
     }
 #pragma omp barrier
@@ -71,10 +72,10 @@ class ColumnWavefront {
 
  private:
   void plan(int threads);
-  void waitFor(int band, long sections) const;
+  void waitFor(int band, int sections) const;
 
   struct alignas(64) Progress {
-    std::atomic<long> done{0};  // sections finished, counted over all sweeps
+    std::atomic<int> done{0};  // sections finished, counted over all sweeps
   };
 
   bool linked_;
