@@ -93,7 +93,7 @@ template <bool Second> void correctPlanes(int direction) {
   if (direction == 3 && z + 1 > MaxLevels) return;  // cannot happen: the arrays stop at 97 levels
   std::vector<PlaneSums> sums(n + 1);
   std::vector<double> corr(n + 1);
-  const int threads = solverThreads();
+  const int threads = solverTeam(double(x - 1) * (y - 1) * (z - 1));
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
     if (direction == 1) {

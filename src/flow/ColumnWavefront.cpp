@@ -2,7 +2,6 @@
 #include "flow/ColumnWavefront.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "flow/EquationSystem.h"
 
@@ -72,5 +71,6 @@ void ColumnWavefront::waitFor(int band, int sections) const {
     __builtin_ia32_pause();
 #endif
   }
-  while (done.load(std::memory_order_acquire) < sections) std::this_thread::yield();
+  for (int now = done.load(std::memory_order_acquire); now < sections; now = done.load(std::memory_order_acquire))
+    done.wait(now, std::memory_order_acquire);
 }

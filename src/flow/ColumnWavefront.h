@@ -28,12 +28,12 @@ class ColumnWavefront {
   // linked: the neighbours follow the side-block links (a grid with side blocks).
   explicit ColumnWavefront(bool linked) : linked_(linked) {}
 
-  // Runs work(thread) on every thread of a team of solverThreads() threads
-  // (one thread: the calling thread alone), after planning for the team.
-  // work calls sweep with its thread number for each sweep, all threads the
-  // same sweeps in the same order.
+  // Runs work(thread) on every thread of the solver team for the grid's
+  // cells (one thread: the calling thread alone), after planning for the
+  // team. work calls sweep with its thread number for each sweep, all
+  // threads the same sweeps in the same order.
   template <class Work> void onTeam(Work&& work) {
-    const int requested = solverThreads();
+    const int requested = solverTeam(double(xnumber - 1) * (ynumber - 1) * (znumber - 1));
 #pragma omp parallel num_threads(requested) if (requested > 1)
     {
 #pragma omp single

@@ -1,5 +1,6 @@
 #include "model/solverthreads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -28,3 +29,11 @@ int solverThreads() {
 }
 
 void setSolverThreads(int n) { chosenThreads.store(n > 0 ? n : 0, std::memory_order_relaxed); }
+
+int solverTeam(double cells) {
+  constexpr double CellsPerThread = 4000;
+  const int threads = solverThreads();
+  if (chosenThreads.load(std::memory_order_relaxed) > 0) return threads;
+  const double useful = cells / CellsPerThread;
+  return useful < threads ? std::max(1, static_cast<int>(useful)) : threads;
+}
