@@ -11,6 +11,7 @@
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/settings.h"
+#include "model/tables.h"
 
 double*** correctionInverse() { return simple != 'Y' && invAPC ? invAPC : invAP; }
 
@@ -84,6 +85,19 @@ void cutAtWalls() {
     }
 }
 
+// A blocked-out box carries no flux through any face of its cells, whatever
+// its type (the face fluxes and their corrections are cleared there): no
+// correction may be asked of those faces either, or the cells around the box
+// are left with the defect that the cleared faces were to take away.
+void cutAtBlockedCells() {
+  forEachBlockedCell([](int i, int j, int k) {
+    if (!innerCell(i, j, k)) return;  // a box may reach into the boundary layers
+    ae[i][j][k] = aw[i][j][k] = as[i][j][k] = an[i][j][k] = wab[i][j][k] = wat[i][j][k] = 0;
+    aw[i - 1][j][k] = ae[i + 1][j][k] = an[i][j - 1][k] = as[i][j + 1][k] = 0;
+    wat[i][j][k - 1] = wab[i][j][k + 1] = 0;
+  });
+}
+
 // The mass defect: net inflow of every inner cell.
 void massDefect() {
   const int nx = xnumber, ny = ynumber, nz = znumber;
@@ -118,6 +132,7 @@ void pressure_correction() {
   couplingK(c);
   couplingJoints(c);
   cutAtWalls();
+  cutAtBlockedCells();
   // The last section before a side block does not touch the block's first section.
   for (int n = 1; n <= MBNo; ++n)
     for (int j = 2; j <= ynumber; ++j)
