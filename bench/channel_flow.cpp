@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,7 +113,11 @@ int runOne(const Grid& g, bool block, int iterations) {
   WaterSolve();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const long peak = peakKilobytes();
-  const bool converged = std::strstr(mc_message, "converged") != nullptr;
+  // The run log tells whether the flow converged (the message then reports
+  // the written result).
+  std::ifstream logFile(dir + "/boogie", std::ios::binary);
+  const std::string logText((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  const bool converged = logText.find("Solution converged") != std::string::npos;
   const int done = Iter < iterGlobalMax ? Iter : iterGlobalMax;
   // The reference: one field's size (in cache, as the solver's rows mostly
   // are) and 32 MB arrays (main memory).
