@@ -1,7 +1,8 @@
-// The hot kernels of the water flow solver on a 200 x 40 x 20 grid, each as
-// nanoseconds per inner cell and as a multiple of a memory-bandwidth
-// reference measured in the same run: the triad a = b + s c over arrays of
-// the size of one field. Run with --benchmark_repetitions=N on a busy
+// The hot kernels of the water flow solver on a 200 x 40 x 20 grid (or the
+// grid of --grid=XxYxZ), each as nanoseconds per inner cell and as a multiple
+// of a memory-bandwidth reference measured in the same run: the triad
+// a = b + s c over arrays of the size of one field. The solvers compute with
+// KVORA_THREADS threads. Run with --benchmark_repetitions=N on a busy
 // machine: the summary takes the least time of each kernel.
 #include <benchmark/benchmark.h>
 
@@ -26,11 +27,27 @@
 #include "model/grid.h"
 #include "model/kyalloc.h"
 #include "model/settings.h"
+#include "model/solverthreads.h"
 
 namespace {
 
-constexpr int X = 200, Y = 40, Z = 20;
-constexpr double InnerCells = double(X - 1) * (Y - 1) * (Z - 1);
+int X = 200, Y = 40, Z = 20;
+double InnerCells = double(X - 1) * (Y - 1) * (Z - 1);
+
+// Takes --grid=XxYxZ out of the arguments.
+void readGrid(int& argc, char** argv) {
+  int kept = 1;
+  for (int a = 1; a < argc; ++a) {
+    int x, y, z;
+    if (std::sscanf(argv[a], "--grid=%dx%dx%d", &x, &y, &z) == 3 && x > 4 && y > 4 && z > 4) {
+      X = x, Y = y, Z = z;
+      InnerCells = double(X - 1) * (Y - 1) * (Z - 1);
+    } else {
+      argv[kept++] = argv[a];
+    }
+  }
+  argc = kept;
+}
 
 // A channel of gently varying cells with a flow along i and weak cross
 // flows, coefficients from the power law, centre coefficients from their sum.
@@ -176,6 +193,7 @@ BENCHMARK(ResidualCall<false>)->Name("Residual6");
 BENCHMARK(ResidualCall<true>)->Name("Residual12");
 
 int main(int argc, char** argv) {
+  readGrid(argc, argv);
   prepareCase();
   assemble(true);
   benchmark::Initialize(&argc, argv);
@@ -184,7 +202,8 @@ int main(int argc, char** argv) {
   double triad = 0;
   for (auto& [name, s] : reporter.seconds)
     if (name == "Triad") triad = s / InnerCells;
-  std::printf("\n%-28s %12s %12s\n", "kernel", "ns/cell", "x triad");
+  std::printf("\ngrid %d x %d x %d, %d solver threads\n", X, Y, Z, solverThreads());
+  std::printf("%-28s %12s %12s\n", "kernel", "ns/cell", "x triad");
   for (auto& [name, s] : reporter.seconds) {
     double perCell = s / InnerCells;
     std::string label = name;

@@ -11,10 +11,14 @@
 // nor is corrected.
 #include "flow/BlockCorrection.h"
 
+#include <omp.h>
+
 #include <cmath>
+#include <vector>
 
 #include "flow/EquationSystem.h"
 #include "model/settings.h"
+#include "model/solverthreads.h"
 
 namespace {
 
@@ -33,14 +37,10 @@ void eliminate(int m, const PlaneSums& s) {
   qt[m] = (s.low * qt[m - 1] + s.residual) / d;
 }
 
-// Adds the corrections of the planes 2..n, found by back substitution, to the
-// cells: add(m, c) adds c to plane m.
-template <class Add> void backSubstitute(int n, Add add) {
-  double c = 0.0;
-  for (int m = n; m >= 2; --m) {
-    c = c * pt[m] + qt[m];
-    add(m, c);
-  }
+// The corrections of the planes 2..n by back substitution, into c[m].
+void backSubstitute(int n, double* c) {
+  double next = 0.0;
+  for (int m = n; m >= 2; --m) c[m] = next = next * pt[m] + qt[m];
 }
 
 void addToColumn(int i, int j, double c) {
@@ -83,65 +83,85 @@ void addColumnToPlane(int i, int j, bool linked, int direction, bool lowInside, 
 // The k-planes hold at most the levels zdistrib has room for.
 constexpr int MaxLevels = 100;
 
+// The sums of each plane are taken by one thread in the serial order of its
+// cells, so that they do not depend on the number of threads; the planes
+// are shared out among the team.
 template <bool Second> void correctPlanes(int direction) {
   const bool linked = MBNo != 0;
   const int x = xnumber, y = ynumber, z = znumber;
-  pt[1] = 0.0;
-  qt[1] = 0.0;
-  if (direction == 1) {
-    for (int m = 2; m <= x; ++m) {
-      PlaneSums s;
-      for (int j = 2; j <= y; ++j) addColumnToPlane<Second>(m, j, linked, 1, j != 2, j != y, s);
-      eliminate(m, s);
-    }
-    backSubstitute(x, [&](int m, double c) {
-      for (int j = 2; j <= y; ++j) addToColumn(m, j, c);
-    });
-  } else if (direction == 2) {
-    for (int m = 2; m <= y; ++m) {
-      PlaneSums s;
-      for (int i = 2; i <= x; ++i) addColumnToPlane<Second>(i, m, linked, 2, i != 2, i != x, s);
-      eliminate(m, s);
-    }
-    backSubstitute(y, [&](int m, double c) {
-      for (int i = 2; i <= x; ++i) addToColumn(i, m, c);
-    });
-  } else {
-    // All k-planes are summed in one pass in storage order; each plane's sums
-    // still run over (i, j) in lexicographic order.
-    if (z + 1 > MaxLevels) return;  // cannot happen: the arrays stop at 97 levels
-    PlaneSums sums[MaxLevels];
-    for (int i = 2; i <= x; ++i) {
-      for (int j = 2; j <= y; ++j) {
-        const NeighbourRows n = neighbourRows(f, i, j, linked);
-        const CoefficientRows c = coefficientRows(i, j, Second);
-        const double* fc = f[i][j];
-        for (int k = 2; k <= z; ++k) {
-          const double w = c.wap[k];
-          if (!takesPart(w)) continue;
-          double a = w;
-          if (j != y) a -= c.an[k];
-          if (j != 2) a -= c.as[k];
-          if (i != x) a -= c.aw[k];
-          if (i != 2) a -= c.ae[k];
-          PlaneSums& s = sums[k];
-          s.centre += a;
-          s.high += c.wat[k];
-          s.low += c.wab[k];
-          s.residual += cellImbalance<Second>(c, n, fc, k);
+  const int n = direction == 1 ? x : direction == 2 ? y : z;
+  if (direction == 3 && z + 1 > MaxLevels) return;  // cannot happen: the arrays stop at 97 levels
+  std::vector<PlaneSums> sums(n + 1);
+  std::vector<double> corr(n + 1);
+  const int threads = solverTeam(double(x - 1) * (y - 1) * (z - 1));
+#pragma omp parallel num_threads(threads) if (threads > 1)
+  {
+    if (direction == 1) {
+#pragma omp for schedule(static)
+      for (int m = 2; m <= x; ++m) {
+        PlaneSums s;  // summed in registers
+        for (int j = 2; j <= y; ++j) addColumnToPlane<Second>(m, j, linked, 1, j != 2, j != y, s);
+        sums[m] = s;
+      }
+    } else if (direction == 2) {
+#pragma omp for schedule(static)
+      for (int m = 2; m <= y; ++m) {
+        PlaneSums s;
+        for (int i = 2; i <= x; ++i) addColumnToPlane<Second>(i, m, linked, 2, i != 2, i != x, s);
+        sums[m] = s;
+      }
+    } else {
+      // The k-planes of a share of the levels are summed over (i, j) in
+      // lexicographic order.
+      const int team = omp_get_num_threads(), t = omp_get_thread_num();
+      const int k1 = 2 + t * (z - 1) / team, k2 = 1 + (t + 1) * (z - 1) / team;
+      for (int i = 2; i <= x; ++i)
+        for (int j = 2; j <= y; ++j) {
+          const NeighbourRows nb = neighbourRows(f, i, j, linked);
+          const CoefficientRows c = coefficientRows(i, j, Second);
+          const double* fc = f[i][j];
+          for (int k = k1; k <= k2; ++k) {
+            const double w = c.wap[k];
+            if (!takesPart(w)) continue;
+            double a = w;
+            if (j != y) a -= c.an[k];
+            if (j != 2) a -= c.as[k];
+            if (i != x) a -= c.aw[k];
+            if (i != 2) a -= c.ae[k];
+            PlaneSums& s = sums[k];
+            s.centre += a;
+            s.high += c.wat[k];
+            s.low += c.wab[k];
+            s.residual += cellImbalance<Second>(c, nb, fc, k);
+          }
         }
-      }
     }
-    for (int m = 2; m <= z; ++m) eliminate(m, sums[m]);
-    double corr[MaxLevels];
-    backSubstitute(z, [&](int m, double c) { corr[m] = c; });
-    for (int i = 2; i <= x; ++i)
-      for (int j = 2; j <= y; ++j) {
-        double* fc = f[i][j];
-        const double* w = wap[i][j];
-        for (int k = 2; k <= z; ++k)
-          if (!isFrozenCell(w[k])) fc[k] += corr[k];
-      }
+#pragma omp barrier
+#pragma omp single
+    {
+      pt[1] = 0.0;
+      qt[1] = 0.0;
+      for (int m = 2; m <= n; ++m) eliminate(m, sums[m]);
+      backSubstitute(n, corr.data());
+    }
+    if (direction == 1) {
+#pragma omp for schedule(static)
+      for (int m = 2; m <= x; ++m)
+        for (int j = 2; j <= y; ++j) addToColumn(m, j, corr[m]);
+    } else if (direction == 2) {
+#pragma omp for schedule(static)
+      for (int i = 2; i <= x; ++i)
+        for (int m = 2; m <= y; ++m) addToColumn(i, m, corr[m]);
+    } else {
+#pragma omp for schedule(static)
+      for (int i = 2; i <= x; ++i)
+        for (int j = 2; j <= y; ++j) {
+          double* fc = f[i][j];
+          const double* w = wap[i][j];
+          for (int k = 2; k <= z; ++k)
+            if (!isFrozenCell(w[k])) fc[k] += corr[k];
+        }
+    }
   }
 }
 

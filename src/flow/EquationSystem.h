@@ -42,49 +42,60 @@ struct NeighbourRows {
   const double *imm, *ipp, *jmm, *jpp;  // i-2, i+2, j-2, j+2
 };
 
-// The neighbour rows of column (i, j) in the field fld. With linked = false
-// every row is the plain one; with linked = true the side-block links replace
-// i-1, i-2, j+-1 and j+-2 where a neighbour lies in another block.
-inline NeighbourRows neighbourRows(double*** fld, int i, int j, bool linked) {
-  NeighbourRows r;
-  r.im = fld[i - 1][j];
-  r.ip = fld[i + 1][j];
-  r.jm = fld[i][j - 1];
-  r.jp = fld[i][j + 1];
-  r.imm = fld[i - 2][j];
-  r.ipp = fld[i + 2][j];
-  r.jmm = fld[i][j - 2];
-  r.jpp = fld[i][j + 2];
-  if (!linked) return r;
+// The columns (i, j) whose values stand for the neighbours of column (i, j).
+struct ColumnRef {
+  int i, j;
+};
+struct NeighbourColumns {
+  ColumnRef im, ip, jm, jp;      // i-1, i+1, j-1, j+1
+  ColumnRef imm, ipp, jmm, jpp;  // i-2, i+2, j-2, j+2
+};
+
+// The neighbour columns of column (i, j): the plain ones, with the side-block
+// links in place of i-1, i-2, j+-1 and j+-2 where a neighbour lies in another
+// block.
+inline NeighbourColumns linkedNeighbourColumns(int i, int j) {
+  NeighbourColumns r{{i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}, {i - 2, j}, {i + 2, j}, {i, j - 2}, {i, j + 2}};
   const int* here = Pi1MultiBlock[i][j];
   const int* before = Pi1MultiBlock[i - 1][j];
   if (here[0] != 0) {
     // First section of a side block: the bank cell and its inward neighbour.
-    r.im = fld[here[0]][here[1]];
-    r.imm = fld[here[0]][here[2]];
+    r.im = {here[0], here[1]};
+    r.imm = {here[0], here[2]};
   } else if (before[0] != 0) {
     // Second section: two cells back is the bank cell.
-    r.imm = fld[before[0]][before[1]];
+    r.imm = {before[0], before[1]};
   }
   const int* right = Pj1MultiBlock[i];
   if (right[0] != 0) {
     if (j == 2) {
-      r.jm = fld[right[0]][right[1]];
-      r.jmm = fld[right[0] + 1][right[1]];
+      r.jm = {right[0], right[1]};
+      r.jmm = {right[0] + 1, right[1]};
     } else if (j == 3) {
-      r.jmm = fld[right[0]][right[1]];
+      r.jmm = {right[0], right[1]};
     }
   }
   const int* left = Pj2MultiBlock[i];
   if (left[0] != 0) {
     if (j == ynumber) {
-      r.jp = fld[left[0]][left[1]];
-      r.jpp = fld[left[0] + 1][left[1]];
+      r.jp = {left[0], left[1]};
+      r.jpp = {left[0] + 1, left[1]};
     } else if (j == ynumber - 1) {
-      r.jpp = fld[left[0]][left[1]];
+      r.jpp = {left[0], left[1]};
     }
   }
   return r;
+}
+
+// The neighbour rows of column (i, j) in the field fld. With linked = false
+// every row is the plain one; with linked = true those of the linked columns.
+inline NeighbourRows neighbourRows(double*** fld, int i, int j, bool linked) {
+  if (!linked)
+    return {fld[i - 1][j], fld[i + 1][j], fld[i][j - 1], fld[i][j + 1],
+            fld[i - 2][j], fld[i + 2][j], fld[i][j - 2], fld[i][j + 2]};
+  const NeighbourColumns c = linkedNeighbourColumns(i, j);
+  auto row = [fld](ColumnRef r) -> const double* { return fld[r.i][r.j]; };
+  return {row(c.im), row(c.ip), row(c.jm), row(c.jp), row(c.imm), row(c.ipp), row(c.jmm), row(c.jpp)};
 }
 
 // Coefficient rows of column (i, j).

@@ -16,38 +16,110 @@ inline double sideTerms(const CoefficientRows& c, const NeighbourRows& n, const 
   return s;
 }
 
-// Updates cells k1..k2 of the column fc in place, rising (Forward) or
-// falling, each from its own equation with the current neighbour values.
-// A cell whose centre coefficient `frozen` refuses keeps its value. Within
-// the column the terms are summed in a fixed order with the term of the cell
-// just updated (k-1 rising, k+1 falling) added last and carried in a
-// register, so that the chain from one cell to the next is the arithmetic alone.
-template <bool Second, bool Forward, class Frozen>
-inline void gaussSeidelColumn(double* fc, const NeighbourRows& n, const CoefficientRows& c, int k1, int k2,
-                              Frozen frozen) {
-  if constexpr (Forward) {
-    double below = fc[k1 - 1];
-    for (int k = k1; k <= k2; ++k) {
-      const double w = c.wap[k];
+// Updates cells k1..k2 of the columns fc[0..Lanes-1] in place, rising
+// (Forward) or falling, each cell from its own equation with the current
+// neighbour values. The columns are consecutive columns of one section in the
+// order of the sweep, lane l's neighbour before it in the sweep (j-1 in a
+// forward sweep, j+1 in a backward one) being lane l-1 (the caller checks
+// that the rows say so). The lanes step through k together, lane after lane:
+// every cell finds the columns before it already updated at its level and
+// those after it not yet, exactly as when the columns are swept one after the
+// other, and the values just computed in the lanes before are taken from the
+// registers. The recurrences of the lanes overlap in time. A cell whose
+// centre coefficient `frozen` refuses keeps its value. Within a column the
+// terms are summed in a fixed order with the term of the cell just updated
+// (k-1 rising, k+1 falling) added last and carried in a register, so that the
+// chain from one cell to the next is the arithmetic alone.
+template <bool Second, bool Forward, int Lanes, class Frozen>
+inline void gaussSeidelColumns(double* const (&fc)[Lanes], const NeighbourRows (&n)[Lanes],
+                               const CoefficientRows (&c)[Lanes], int k1, int k2, Frozen frozen) {
+  double carried[Lanes];
+  for (int l = 0; l < Lanes; ++l) carried[l] = Forward ? fc[l][k1 - 1] : fc[l][k2 + 1];
+  for (int m = 0; m <= k2 - k1; ++m) {
+    const int k = Forward ? k1 + m : k2 - m;
+#pragma GCC unroll 8
+    for (int l = 0; l < Lanes; ++l) {
+      const CoefficientRows& r = c[l];
+      const NeighbourRows& nb = n[l];
+      double* col = fc[l];
+      const double w = r.wap[k];
       if (frozen(w)) {
-        below = fc[k];
+        carried[l] = col[k];
         continue;
       }
-      const double s = sideTerms<Second>(c, n, fc, k) + c.wat[k] * fc[k + 1] + c.source[k];
-      below = fc[k] = (s + c.wab[k] * below) / w;
-    }
-  } else {
-    double above = fc[k2 + 1];
-    for (int k = k2; k >= k1; --k) {
-      const double w = c.wap[k];
-      if (frozen(w)) {
-        above = fc[k];
-        continue;
+      // The j-neighbours; those before this lane in the sweep are the lanes before.
+      const double jm = Forward && l >= 1 ? carried[l - 1] : nb.jm[k];
+      const double jp = !Forward && l >= 1 ? carried[l - 1] : nb.jp[k];
+      double s = r.ae[k] * nb.im[k] + r.aw[k] * nb.ip[k] + r.as[k] * jm + r.an[k] * jp;
+      if constexpr (Second) {
+        const double jmm = Forward && l >= 2 ? carried[l - 2] : nb.jmm[k];
+        const double jpp = !Forward && l >= 2 ? carried[l - 2] : nb.jpp[k];
+        s += r.aee[k] * nb.imm[k] + r.aww[k] * nb.ipp[k] + r.ass[k] * jmm + r.ann[k] * jpp + r.abb[k] * col[k - 2] +
+             r.att[k] * col[k + 2];
       }
-      const double s = sideTerms<Second>(c, n, fc, k) + c.wab[k] * fc[k - 1] + c.source[k];
-      above = fc[k] = (s + c.wat[k] * above) / w;
+      if constexpr (Forward) {
+        s = s + r.wat[k] * col[k + 1] + r.source[k];
+        carried[l] = col[k] = (s + r.wab[k] * carried[l]) / w;
+      } else {
+        s = s + r.wab[k] * col[k - 1] + r.source[k];
+        carried[l] = col[k] = (s + r.wat[k] * carried[l]) / w;
+      }
     }
   }
+}
+
+// True when the rows of the lanes are those gaussSeidelColumns takes for
+// granted: the neighbour before each lane (and, second-order, the one two
+// before) is the lane before (two before), not a column linked across a joint.
+template <bool Second, bool Forward, int Lanes>
+inline bool lanesFollowOneAnother(double* const (&fc)[Lanes], const NeighbourRows (&n)[Lanes]) {
+  bool plain = true;
+  for (int l = 1; l < Lanes; ++l) {
+    plain = plain && (Forward ? n[l].jm : n[l].jp) == fc[l - 1];
+    if (Second && l >= 2) plain = plain && (Forward ? n[l].jmm : n[l].jpp) == fc[l - 2];
+  }
+  return plain;
+}
+
+// The columns swept side by side by gaussSeidelColumns: two of the
+// six-neighbour form; the twelve-neighbour form has too many rows per column
+// to gain from it.
+template <bool Second> constexpr int sweepLanes = Second ? 1 : 2;
+
+// Calls group.template operator()<N>(j) for the columns from, from+-1, ...,
+// to of a section (falling when to < from) in consecutive groups of N
+// columns, N = Lanes as long as enough are left, j the group's first column.
+template <int Lanes, class Group> inline void inColumnGroups(int from, int to, Group&& group) {
+  const int step = to >= from ? 1 : -1;
+  int left = (to - from) * step + 1;
+  int j = from;
+  for (; left >= Lanes; left -= Lanes, j += step * Lanes) group.template operator()<Lanes>(j);
+  if constexpr (Lanes > 1)
+    if (left > 0) inColumnGroups<Lanes - 1>(j, to, group);
+}
+
+// Updates cells k1..k2 of the columns (i, from)..(i, to) of one section in
+// sweep order (to < from: falling, the backward sweep), a few side by side.
+// rowsOf(j, fc, n, c) gives the field, neighbour and coefficient rows of
+// column j. Columns whose rows link across a joint are updated one by one.
+template <bool Second, bool Forward, class RowsOf, class Frozen>
+inline void gaussSeidelRows(int from, int to, int k1, int k2, RowsOf&& rowsOf, Frozen frozen) {
+  inColumnGroups<sweepLanes<Second>>(from, to, [&]<int N>(int j) {
+    double* fc[N];
+    NeighbourRows n[N];
+    CoefficientRows c[N];
+    for (int l = 0; l < N; ++l) rowsOf(Forward ? j + l : j - l, fc[l], n[l], c[l]);
+    if (lanesFollowOneAnother<Second, Forward, N>(fc, n)) {
+      gaussSeidelColumns<Second, Forward, N>(fc, n, c, k1, k2, frozen);
+    } else {
+      for (int l = 0; l < N; ++l) {
+        double* const one[] = {fc[l]};
+        const NeighbourRows rows[] = {n[l]};
+        const CoefficientRows coefficients[] = {c[l]};
+        gaussSeidelColumns<Second, Forward, 1>(one, rows, coefficients, k1, k2, frozen);
+      }
+    }
+  });
 }
 
 // Solves the line of positions first+1..n by the Thomas algorithm with the

@@ -3,17 +3,26 @@
 // Each cell takes the value that satisfies its own equation with the current
 // values of its neighbours, new ones included. The sweep order is part of the
 // result and is kept exactly: forward i, j, k rising, backward all falling.
+// The team of threads sweeps it as a pipelined wavefront with the same values.
 #include "flow/WaterGaussSeidel.h"
 
+#include "flow/ColumnWavefront.h"
 #include "flow/EquationSystem.h"
 #include "flow/SolverKernels.h"
 #include "model/settings.h"
 
 namespace {
 
-template <bool Second, bool Forward> void sweepColumn(int i, int j, bool linked) {
-  gaussSeidelColumn<Second, Forward>(f[i][j], neighbourRows(f, i, j, linked), coefficientRows(i, j, Second), 2,
-                                     znumber, [](double centre) { return isFrozenCell(centre); });
+// Updates the columns (i, from)..(i, to) of section i in sweep order.
+template <bool Second, bool Forward> void sweepRows(int i, int from, int to, bool linked) {
+  gaussSeidelRows<Second, Forward>(
+      from, to, 2, znumber,
+      [&](int j, double*& fc, NeighbourRows& n, CoefficientRows& c) {
+        fc = f[i][j];
+        n = neighbourRows(f, i, j, linked);
+        c = coefficientRows(i, j, Second);
+      },
+      [](double centre) { return isFrozenCell(centre); });
 }
 
 // Columns next to a joint: a side block's first two sections and the bank
@@ -25,16 +34,20 @@ bool isJointColumn(int i, int j) {
 
 template <bool Second> void symmetricPasses(int passes, bool jointSweep) {
   const bool linked = MBNo != 0;
-  for (int pass = 0; pass < passes; ++pass) {
-    for (int i = 2; i <= xnumber; ++i)
-      for (int j = 2; j <= ynumber; ++j) sweepColumn<Second, true>(i, j, linked);
-    if (jointSweep)
-      for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j)
-          if (isJointColumn(i, j)) sweepColumn<Second, true>(i, j, linked);
-    for (int i = xnumber; i >= 2; --i)
-      for (int j = ynumber; j >= 2; --j) sweepColumn<Second, false>(i, j, linked);
-  }
+  ColumnWavefront wave(linked);
+  wave.onTeam([&](int thread) {
+    for (int pass = 0; pass < passes; ++pass) {
+      wave.sweep(true, thread, [&](int i, int from, int to) { sweepRows<Second, true>(i, from, to, linked); });
+      if (jointSweep) {
+        // Few columns, each after the last in the serial order: one thread.
+#pragma omp single
+        for (int i = 2; i <= xnumber; ++i)
+          for (int j = 2; j <= ynumber; ++j)
+            if (isJointColumn(i, j)) sweepRows<Second, true>(i, j, j, linked);
+      }
+      wave.sweep(false, thread, [&](int i, int from, int to) { sweepRows<Second, false>(i, from, to, linked); });
+    }
+  });
 }
 
 }  // namespace

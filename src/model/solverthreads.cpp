@@ -1,5 +1,7 @@
 #include "model/solverthreads.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -15,10 +17,23 @@ int threadsFromEnvironment() {
   return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
+std::atomic<int> chosenThreads{0};
+
 }  // namespace
 
 int solverThreads() {
-  // Read once: every loop of a run computes with the same team.
+  // The environment is read once: every loop of a run computes with the same team.
   static const int threads = threadsFromEnvironment();
-  return threads;
+  const int chosen = chosenThreads.load(std::memory_order_relaxed);
+  return chosen > 0 ? chosen : threads;
+}
+
+void setSolverThreads(int n) { chosenThreads.store(n > 0 ? n : 0, std::memory_order_relaxed); }
+
+int solverTeam(double cells) {
+  constexpr double CellsPerThread = 4000;
+  const int threads = solverThreads();
+  if (chosenThreads.load(std::memory_order_relaxed) > 0) return threads;
+  const double useful = cells / CellsPerThread;
+  return useful < threads ? std::max(1, static_cast<int>(useful)) : threads;
 }

@@ -7,3 +7,14 @@
 #pragma once
 
 int solverThreads();
+
+// Makes solverThreads() give n from now on (n >= 1), or again the count of
+// KVORA_THREADS (n = 0): the tests and benchmarks compare team sizes in one
+// process with it. Not to be called while a solver runs.
+void setSolverThreads(int n);
+
+// The team of a solver loop over `cells` cells: solverThreads(), but no more
+// threads than give each about 4000 cells (on a smaller share the threads
+// wait for one another longer than they compute; the values are the same
+// with any team). A count chosen by setSolverThreads is taken as it is.
+int solverTeam(double cells);

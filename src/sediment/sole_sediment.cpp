@@ -5,6 +5,7 @@
 // coefficients. The sweep and line orders are part of the result.
 #include "sediment/sole_sediment.h"
 
+#include "flow/ColumnWavefront.h"
 #include "flow/EquationSystem.h"
 #include "flow/SolverKernels.h"
 #include "model/coefficients.h"
@@ -47,9 +48,16 @@ template <Links L> inline NeighbourRows rowsOf(double*** c, int i, int j) {
     return neighbourRows(c, i, j, L == Links::Linked);
 }
 
-template <bool Second, bool Forward, Links L> inline void sweepColumn(double*** c, int l, int i, int j) {
-  gaussSeidelColumn<Second, Forward>(c[i][j], rowsOf<L>(c, i, j), sedimentRows(l, i, j, Second), 3, znumber,
-                                     [](double centre) { return unusable(centre); });
+// Updates the columns (i, from)..(i, to) of section i in sweep order.
+template <bool Second, bool Forward, Links L> void sweepRows(double*** c, int l, int i, int from, int to) {
+  gaussSeidelRows<Second, Forward>(
+      from, to, 3, znumber,
+      [&](int j, double*& fc, NeighbourRows& n, CoefficientRows& r) {
+        fc = c[i][j];
+        n = rowsOf<L>(c, i, j);
+        r = sedimentRows(l, i, j, Second);
+      },
+      [](double centre) { return unusable(centre); });
 }
 
 void resetBlockedBoxes(double*** c) {
@@ -62,18 +70,20 @@ void resetBlockedBoxes(double*** c) {
 }
 
 template <bool Second, Links L> void symmetricPass(double*** c, int l) {
-  for (int i = 2; i <= xnumber; ++i)
-    for (int j = 2; j <= ynumber; ++j) sweepColumn<Second, true, L>(c, l, i, j);
-  for (int i = xnumber; i >= 2; --i)
-    for (int j = ynumber; j >= 2; --j) sweepColumn<Second, false, L>(c, l, i, j);
+  ColumnWavefront wave(L != Links::Plain);
+  wave.onTeam([&](int thread) {
+    wave.sweep(true, thread, [&](int i, int from, int to) { sweepRows<Second, true, L>(c, l, i, from, to); });
+    wave.sweep(false, thread, [&](int i, int from, int to) { sweepRows<Second, false, L>(c, l, i, from, to); });
+  });
 }
 
 // For each section a rising sweep across it and a falling one back, first
-// for the sections downstream, then upstream.
+// for the sections downstream, then upstream. Each section needs the whole
+// of the one before it, so one thread sweeps.
 void zigzagPass(double*** c, int l) {
   auto section = [&](int i) {
-    for (int j = 2; j <= ynumber; ++j) sweepColumn<false, true, Links::Linked>(c, l, i, j);
-    for (int j = ynumber; j >= 2; --j) sweepColumn<false, false, Links::Linked>(c, l, i, j);
+    sweepRows<false, true, Links::Linked>(c, l, i, 2, ynumber);
+    sweepRows<false, false, Links::Linked>(c, l, i, ynumber, 2);
   };
   for (int i = 2; i <= xnumber; ++i) section(i);
   for (int i = xnumber; i >= 2; --i) section(i);

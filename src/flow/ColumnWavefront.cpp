@@ -1,0 +1,76 @@
+// Planning of the pipelined wavefront and the waits of its threads.
+#include "flow/ColumnWavefront.h"
+
+#include <algorithm>
+
+#include "flow/EquationSystem.h"
+
+void ColumnWavefront::plan(int threads) {
+  const int rows = std::max(ynumber - 1, 1);
+  sections_ = std::max(xnumber - 1, 0);
+  bands_ = std::clamp(threads, 1, rows);
+  first_.resize(bands_);
+  last_.resize(bands_);
+  std::vector<int> bandOf(ynumber + 2, 0);
+  for (int b = 0; b < bands_; ++b) {
+    first_[b] = 2 + b * rows / bands_;
+    last_[b] = 1 + (b + 1) * rows / bands_;
+    for (int j = first_[b]; j <= last_[b]; ++j) bandOf[j] = b;
+  }
+  progress_ = std::make_unique<Progress[]>(bands_);
+  for (auto& waits : linkWaits_) waits.clear();
+  if (!linked_ || bands_ == 1) return;
+
+  // Every read of a linked column in another band: a column before the
+  // reader in the sweep must be new (its band has finished its section),
+  // one after it old (its band starts that section only when the reader's
+  // band has finished the reader's). Each wait is for a step earlier in the
+  // order (section, band in the sweep's j order), so the team never stalls.
+  const std::size_t size = static_cast<std::size_t>(sections_) * bands_ * bands_;
+  for (int d = 0; d < 2; ++d) {
+    const bool forward = d == 0;
+    std::vector<int>& need = linkWaits_[d];
+    need.assign(size, 0);
+    auto section = [&](int i) { return forward ? i - 2 : xnumber - i; };
+    auto rank = [&](int j) { return forward ? j : -j; };
+    auto atLeast = [&](int s, int t, int c, int count) {
+      int& n = need[(static_cast<std::size_t>(s) * bands_ + t) * bands_ + c];
+      n = std::max(n, count);
+    };
+    for (int i = 2; i <= xnumber; ++i)
+      for (int j = 2; j <= ynumber; ++j) {
+        const NeighbourColumns linked = linkedNeighbourColumns(i, j);
+        const ColumnRef plain[] = {{i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1},
+                                   {i - 2, j}, {i + 2, j}, {i, j - 2}, {i, j + 2}};
+        const ColumnRef read[] = {linked.im, linked.ip, linked.jm, linked.jp,
+                                  linked.imm, linked.ipp, linked.jmm, linked.jpp};
+        for (int r = 0; r < 8; ++r) {
+          const ColumnRef c = read[r];
+          if (c.i == plain[r].i && c.j == plain[r].j) continue;  // the plain order covers it
+          if (c.i < 2 || c.i > xnumber || c.j < 2 || c.j > ynumber) continue;  // not swept
+          const int b = bandOf[j], o = bandOf[c.j];
+          if (b == o) continue;
+          const int s = section(i), so = section(c.i);
+          if (so < s || (so == s && rank(c.j) < rank(j)))
+            atLeast(s, b, o, so + 1);
+          else
+            atLeast(so, o, b, s + 1);
+        }
+      }
+  }
+}
+
+void ColumnWavefront::waitFor(int band, int sections) const {
+  // A short spin covers the usual wait of a step; then the thread blocks
+  // until the band reports progress, so that a machine with more threads than
+  // free cores gives the core to the thread being waited for.
+  const std::atomic<int>& done = progress_[band].done;
+  for (int spins = 0; spins < 4000; ++spins) {
+    if (done.load(std::memory_order_acquire) >= sections) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  for (int now = done.load(std::memory_order_acquire); now < sections; now = done.load(std::memory_order_acquire))
+    done.wait(now, std::memory_order_acquire);
+}
