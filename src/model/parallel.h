@@ -8,24 +8,14 @@
 // order whatever the thread count.
 #pragma once
 
-#include <cstdlib>
 #include <vector>
 
 #include "model/grid.h"
 #include "model/solverthreads.h"
 
-// The threads a loop over the grid's cells is shared among: the solver's
-// threads, but no more than one per PlaneLoopCellsPerThread inner cells, so
-// that a small grid is not slowed down by threads that have too little to do.
+// The team of a loop over the grid's inner cells (solverTeam).
 inline int planeLoopThreads() {
-  static const long cellsPerThread = [] {
-    const char* text = std::getenv("KVORA_CELLS_PER_THREAD");
-    return text ? std::atol(text) : 2000L;
-  }();
-  const long cells = static_cast<long>(xnumber - 1) * (ynumber - 1) * (znumber - 1);
-  const long most = cells / (cellsPerThread > 0 ? cellsPerThread : 1);
-  const int threads = solverThreads();
-  return most < 1 ? 1 : most < threads ? static_cast<int>(most) : threads;
+  return solverTeam(static_cast<double>(xnumber - 1) * (ynumber - 1) * (znumber - 1));
 }
 
 // body(i) for i = first..last.
