@@ -1,8 +1,11 @@
 // Water flow in a straight channel 100 m long, 10 m wide and 1 m deep, bed
 // and banks rough with ks = 0.05 m (Strickler M = 26/ks^(1/6) = 42.8),
 // surface kept fixed. For every grid, setting and thread count it prints the
-// outer iterations, the seconds, the microseconds per outer iteration per
-// cell, the peak memory per cell and the triad bandwidth of the same run.
+// outer iterations, the seconds of the whole water-flow run (set-up,
+// iterations, the result written), the microseconds per outer iteration per
+// cell (between the first and the last iteration report), the speed-up of
+// the run against the first thread count, the peak memory per cell and the
+// triad bandwidth of the same run (arrays of one field's size, and 32 MB).
 //
 //   channel_flow [--small] [--grid NIxNJxNK]... [--settings default|block|both]
 //                [--threads 1,2,4,8,all] [--iterations N] [--repeat R]
@@ -93,6 +96,18 @@ void writeCase(const std::string& dir, const Grid& g, bool block, int iterations
       nodes << i << " " << j << " " << 100.0 * (i - 1) / g.ni << " " << 10.0 * (j - 1) / g.nj << " 0.0\n";
 }
 
+// The times of the iteration reports ("<iter> ResMax: ..."): the time per
+// iteration is taken between the first and the last report, without the
+// set-up before the first iteration and the result written after the last.
+std::chrono::steady_clock::time_point firstReport, lastReport;
+int reports = 0;
+
+void recordReport(const MonitorSnapshot& s) {
+  if (std::strstr(s.message, "ResMax") == nullptr) return;
+  lastReport = std::chrono::steady_clock::now();
+  if (reports++ == 0) firstReport = lastReport;
+}
+
 long peakKilobytes() {
   rusage u;
   getrusage(RUSAGE_SELF, &u);
@@ -100,7 +115,8 @@ long peakKilobytes() {
 }
 
 // One run in this process; prints one line for the parent:
-//   run <iterations> <seconds> <peak kB> <triad field B/s> <triad memory B/s> <converged> <message>
+//   run <iterations> <seconds> <seconds per iteration> <peak kB> <triad field B/s> <triad memory B/s>
+//       <converged> <message>
 int runOne(const Grid& g, bool block, int iterations) {
   const std::string dir =
       (std::filesystem::temp_directory_path() / ("kvora-bench-" + std::to_string(getpid()))).string();
@@ -109,6 +125,7 @@ int runOne(const Grid& g, bool block, int iterations) {
   releaseArrays();
   prepareCase();
   gFlagFlow = 1;
+  setMonitorSink(recordReport);
   auto t0 = std::chrono::steady_clock::now();
   WaterSolve();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -119,19 +136,22 @@ int runOne(const Grid& g, bool block, int iterations) {
   const std::string logText((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
   const bool converged = logText.find("Solution converged") != std::string::npos;
   const int done = Iter < iterGlobalMax ? Iter : iterGlobalMax;
+  const double perIteration =
+      reports > 1 ? std::chrono::duration<double>(lastReport - firstReport).count() / (reports - 1) : seconds / done;
   // The reference: one field's size (in cache, as the solver's rows mostly
   // are) and 32 MB arrays (main memory).
   const double field = triadBandwidth(static_cast<std::size_t>((g.ni + 4) * (g.nj + 4) * (g.nk + 4)));
   const double memory = triadBandwidth(std::size_t{1} << 22);
   std::filesystem::remove_all(dir);
-  std::printf("run %d %.6f %ld %.6e %.6e %d %s\n", done, seconds, peak, field, memory, converged ? 1 : 0, mc_message);
+  std::printf("run %d %.6f %.6e %ld %.6e %.6e %d %s\n", done, seconds, perIteration, peak, field, memory,
+              converged ? 1 : 0, mc_message);
   return 0;
 }
 
 struct Result {
   bool ok = false;
   int iterations = 0;
-  double seconds = 0, field = 0, memory = 0;
+  double seconds = 0, perIteration = 0, field = 0, memory = 0;
   long peak = 0;
   int converged = 0;
 };
@@ -170,8 +190,8 @@ Result spawnRun(const char* self, const Grid& g, bool block, int iterations, int
   waitpid(pid, &status, 0);
   const auto at = text.rfind("run ");
   if (at == std::string::npos) return r;
-  r.ok = std::sscanf(text.c_str() + at, "run %d %lf %ld %lf %lf %d", &r.iterations, &r.seconds, &r.peak, &r.field,
-                     &r.memory, &r.converged) == 6;
+  r.ok = std::sscanf(text.c_str() + at, "run %d %lf %lf %ld %lf %lf %d", &r.iterations, &r.seconds, &r.perIteration,
+                     &r.peak, &r.field, &r.memory, &r.converged) == 7;
   return r;
 }
 
@@ -262,7 +282,7 @@ int main(int argc, char** argv) {
           if (t == 0 && rep == 0) firstSeconds = r.seconds;
           std::printf("%-12s %-8s %7d %6s %10d %9.2f %12.3f %10.2fx %12.0f %5.1f/%5.1f\n", name,
                       block ? "block" : "default", threads[t], r.converged ? "yes" : "no", r.iterations, r.seconds,
-                      1e6 * r.seconds / r.iterations / g.cells(), firstSeconds / r.seconds,
+                      1e6 * r.perIteration / g.cells(), firstSeconds / r.seconds,
                       1024.0 * static_cast<double>(r.peak) / g.cells(), r.field * 1e-9, r.memory * 1e-9);
           std::fflush(stdout);
         }
