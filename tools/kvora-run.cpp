@@ -4,6 +4,10 @@
 // computation, M write result, R read result. A development entry point for
 // running cases without the desktop program.
 //   kvora-run [case-folder]
+// It ends with 0 when it has worked through the run string, with -5 when the
+// water flow stopped without a result or a sediment set-up stopped, with 1
+// when a sediment computation left no concentrations, and with the code of a
+// fatal error of the case.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -44,6 +48,12 @@ bool sedimentSetUp() {
   return suspinit() == 0;
 }
 
+// The water flow ends with a written result, converged or at its iteration
+// limit. A run that diverged, lost continuity or met a centre coefficient
+// that is not positive stops without one; the tasks after it would work on
+// a broken field.
+bool flowEndedWithResult() { return std::strncmp(mc_message, "have written ", 13) == 0; }
+
 void printSedimentResult() {
   for (int l = 1; l <= lnumber; ++l)
     std::printf("  size %d: inflow %g kg/s, outflow %g kg/s, trapped %.2f %%\n", l, inflow[l], outflow[l], trapped[l]);
@@ -81,12 +91,19 @@ int main(int argc, char** argv) {
             return 1;
           }
           std::printf("%s\n", mc_message);
+          if (SedimentLimitReached)
+            std::printf("sediment iteration not converged: %d iterations, residual %g above the limit %g\n",
+                        iter_morph, SedimentResidual, conv_morph);
           printSedimentResult();
           break;
         case 'W':
           std::printf("water flow, pass %d\n", pass);
           WaterSolve();
           std::printf("%s after %d iterations\n", mc_message, Iter);
+          if (!flowEndedWithResult()) {
+            std::printf("water flow stopped without a result: see boogie\n");
+            return -5;
+          }
           break;
         case 'M':
           sprintflow();
@@ -98,5 +115,7 @@ int main(int argc, char** argv) {
           break;
       }
   std::printf("%s\nresult and log in %s\n", mc_message, caseFolder().c_str());
-  return 0;
+  // The rest of the run string was worked through, but the sediment was not
+  // computed.
+  return sedimentStopped ? -5 : 0;
 }

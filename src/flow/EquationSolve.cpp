@@ -175,13 +175,6 @@ bool setPressureCorrectionArrays(bool second) {
   return true;
 }
 
-template <class Visit> void forEachOutBlockCell(int n, Visit visit) {
-  const OutBlockRecord& r = OutBlock[n];
-  for (int i = r.i1; i <= r.i2; ++i)
-    for (int j = r.j1; j <= r.j2; ++j)
-      for (int k = r.k1; k <= r.k2; ++k) visit(i, j, k);
-}
-
 void floorField(double*** phi, double least) {
   forEachPlane(0, xnumber + 1, [=](int i) {
     for (int j = 0; j <= ynumber + 1; ++j)
@@ -238,7 +231,7 @@ void coefficientDump(int e) {
     statusText(mc_message, "cannot open file 'boogie' ");
     fatal_exit(-3);
   }
-  const bool second = sou[e] == 1 && secondNeighboursExist();
+  const bool second = secondOrderScheme(e);
   for (int n = 1; n <= DebugDumpNo; ++n) {
     const DebugDumpRecord& d = DebugDump[n];
     if (d.equation != e) continue;

@@ -7,6 +7,7 @@
 //   MBStart s < 0,  left bank (main line ynumber):   m = ynumber + |s| - j
 #include "flow/MultiBlockInit.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "model/files.h"
@@ -17,14 +18,26 @@ namespace {
 
 [[noreturn]] void inconsistent(Log& log) { log.closeAndExit(1); }
 
+// The side block whose sections hold section m, a section behind the main
+// block: the one stored last before m.
+int blockHolding(int m) {
+  int holder = 0;
+  for (int b = 1; b <= MBNo; ++b)
+    if (MBSkjot[b] < m && (holder == 0 || MBSkjot[b] > MBSkjot[holder])) holder = b;
+  return holder;
+}
+
 // Every side block must have cells of its own and join bank cells of the
-// grid: main sections 2..xnumber, never a boundary row.
+// main block: sections 2 up to the main block's last section (the first
+// MBSkjot), never a boundary row and never the sections of a side block.
 void checkJoints(Log& log) {
   if (MBNo > 9) {
     log.printf("Input error for W 3 in control\n");
     log.printf("%d side blocks, at most 9\n", MBNo);
     inconsistent(log);
   }
+  int mainEnd = xnumber;
+  for (int b = 1; b <= MBNo; ++b) mainEnd = std::min(mainEnd, MBSkjot[b]);
   for (int b = 1; b <= MBNo; ++b) {
     const int i0 = MBSkjot[b] + 1, s = MBStart[b];
     const int first = std::abs(s), last = std::abs(s) + ynumber - 2;
@@ -37,6 +50,13 @@ void checkJoints(Log& log) {
       log.printf("Input error for W 3 in control\n");
       log.printf("Side block %d: MBStart %d joins main sections %d to %d, outside 2..%d\n", b, s, first, last,
                  xnumber);
+      inconsistent(log);
+    }
+    if (last > mainEnd) {
+      log.printf("Input error for W 3 in control\n");
+      log.printf("Side block %d: MBStart %d joins main sections %d to %d, beyond the main block's last section %d "
+                 "into side block %d\n",
+                 b, s, first, last, mainEnd, blockHolding(std::max(first, mainEnd + 1)));
       inconsistent(log);
     }
   }

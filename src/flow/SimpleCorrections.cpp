@@ -130,6 +130,33 @@ void zeroBlockedVelocities() {
   }
 }
 
+// The pressure of a blocked-out cell has no meaning of its own, but it
+// enters the pressure differences of the cells beside the box (their
+// pressure force, the face fluxes and the corrections), which take it as a
+// neighbour wherever no wall flag closes the face (a box of type 0 sets
+// none). It is therefore kept at the mean of the open cells next to it, so
+// that those differences follow the water; cells without an open neighbour
+// keep theirs.
+void blockedCellPressure() {
+  forEachBlockedCell([](int i, int j, int k) {
+    if (!innerCell(i, j, k)) return;  // the boundary layers keep their values
+    double sum = 0;
+    int open = 0;
+    auto take = [&](int a, int c, int d) {
+      if (!innerCell(a, c, d) || OBlok[a][c][d] == 0) return;
+      sum += Pres[a][c][d];
+      ++open;
+    };
+    take(i - 1, j, k);
+    take(i + 1, j, k);
+    take(i, j - 1, k);
+    take(i, j + 1, k);
+    take(i, j, k - 1);
+    take(i, j, k + 1);
+    if (open > 0) Pres[i][j][k] = sum / open;
+  });
+}
+
 void correctPressure(double*** pc, double reference, int i) {
   const double alpha = relaxPressure;
   for (int j = 2; j <= ynumber; ++j) {
@@ -166,4 +193,5 @@ void SimpleCorrections() {
   });
   zeroBlockedFluxes();
   zeroBlockedVelocities();
+  blockedCellPressure();
 }

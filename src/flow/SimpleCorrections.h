@@ -7,7 +7,8 @@
 // and joint face fluxes with the coefficients of the pressure-correction
 // equation, restores the fixed fluxes (walls, joint inflow, blocked-out
 // boxes), corrects the cell velocities with the p' differences projected on
-// the cell's edge vectors, and adds relaxPressure (p' - p'(2,2,2)) to Pres.
+// the cell's edge vectors, and adds relaxPressure (p' - p'(2,2,2)) to Pres;
+// a blocked-out cell then takes the mean pressure of the open cells beside it.
 // With option E in a single-block grid, the upstream i-face of a cell whose
 // fluxes all leave it is reversed, with a warning in `boogie`.
 void SimpleCorrections();

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "flow/BlockCorrection.h"
@@ -19,6 +18,7 @@
 #include "flow/coeffe_SOU.h"
 #include "flow/coeffe_flow.h"
 #include "flow/metric.h"
+#include "flow/porbed.h"
 #include "flow/GammaCalc.h"
 #include "flow/SimpleCorrections.h"
 #include "flow/boundary.h"
@@ -167,7 +167,7 @@ void resetPlanCoordinates() {
 }  // namespace
 
 void WaterSolve() {
-  std::unique_lock<std::mutex> model(modelLock);
+  std::unique_lock model(modelLock);
   if (takeRequest(FlagFlowParamChange)) kyalloc();
   double*** const pressureArray = fPressureCorrection ? fPressureCorrection : f;
   startup();
@@ -182,6 +182,7 @@ void WaterSolve() {
     endFlow();
     return;
   }
+  requireInletFlow();
 
   for (;;) {
     statusText(mc_program, " ZE-Vire             ");
@@ -189,6 +190,10 @@ void WaterSolve() {
       metric();
       smetric();
       startup();
+      requireInletFlow();
+      // The porous layer was read on the first iteration and is not read
+      // again: the roughness that startup recomputed keeps the layer's limit.
+      if (FlagBedPoros == 1 && Iter > 1) limitPorousRoughness();
       boundary();
       waterflow();
       resetPlanCoordinates();
@@ -279,9 +284,7 @@ void WaterSolve() {
       endFlow();
       return;
     }
-    // Between two iterations other threads may take the model.
-    model.unlock();
-    std::this_thread::yield();
-    model.lock();
+    // Between two iterations a thread that waits for the model gets it.
+    modelLock.handOver();
   }
 }

@@ -388,7 +388,11 @@ void clearStartVelocities() {
       for (int k = 2; k <= znumber; ++k) xvel[i][j][k] = 0;
 }
 
-void initial() {
+namespace {
+
+// The water surface and the cell geometry, then, with `flowField`, the start
+// flow field.
+void initialise(bool flowField) {
   const double a = FillCriteria >= 0.01 ? FillCriteria : 0.1;
   {
     Log log;
@@ -406,7 +410,7 @@ void initial() {
   if (replayLoggedBed()) waterSurfacePass(a);
 
   copyEndSections();
-  if (runHas('V')) return;
+  if (!flowField) return;
 
   Log log;
   requireLog(log, "cannot open file 'boogie'");
@@ -419,3 +423,9 @@ void initial() {
   log.printf("End of initial\n\n");
   statusText(mc_message, "Initiation terminated o.k");
 }
+
+}  // namespace
+
+void initial() { initialise(true); }
+
+void initial_surface() { initialise(false); }

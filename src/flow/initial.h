@@ -4,13 +4,18 @@
 // Computes a one-dimensional water surface upstream from the outlet level
 // (W 1) over the sections of W 2 by the standard-step method, fits every
 // column's vertical grid to it and recomputes the cell geometry (metric),
-// replaying `loggfil.pre` onto the bed once per case. Unless the run string
-// holds a V, it then sets the start velocities (log-law profiles scaled to the
-// section mean velocity), the eddy diffusivity and the bed shear stress.
+// replaying `loggfil.pre` onto the bed once per case. It then sets the start
+// velocities (log-law profiles scaled to the section mean velocity), the eddy
+// diffusivity and the bed shear stress.
 // A W 2 list that does not begin with section 1, a repeated section, two
 // sections without plan distance, a dry column or a first cell without height
 // ends the program after its log lines.
 void initial();
+
+// Task letter V: the water surface and the cell geometry of `initial` alone;
+// the flow field, the diffusivity and the bed shear stress are left as they
+// are, so that the field computed or read before goes on from the new surface.
+void initial_surface();
 
 // Shared with the closed conduit's set-up.
 //

@@ -41,6 +41,15 @@ double cellHeight(int i, int j, int k) { return faceLevel(i, j, k) - faceLevel(i
 
 double floorK(double k) { return std::max(k, 1e-09); }
 
+// A bed roughness higher than the first cell is cut to that cell's height,
+// which the wall law can take; the porous layer stands for the rest.
+// Returns the roughness before the cut.
+double cutRoughness(int i, int j) {
+  const double r = Xks[i][j];
+  if (r > 2.0 * blevel[i][j]) Xks[i][j] = 2.0 * blevel[i][j];
+  return r;
+}
+
 void readLayers(Log& log) {
   const int nx = xnumber, ny = ynumber;
   CharSource in("POROSITY");
@@ -83,9 +92,8 @@ void readLayers(Log& log) {
       double* porosity = PorosityBed[i][j];
       // A roughness higher than the first cell becomes a porous layer of its
       // height; the wall law keeps the height of the first cell.
-      const double r = Xks[i][j];
+      const double r = cutRoughness(i, j);
       if (r > 2.0 * blevel[i][j]) {
-        Xks[i][j] = 2.0 * blevel[i][j];
         if (r > level[3] - level[0]) {
           const double bottom = level[0];
           level[1] = bottom + 0.33 * r;
@@ -229,6 +237,11 @@ void epsilonTerms() {
 }
 
 }  // namespace
+
+void limitPorousRoughness() {
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ynumber; ++j) cutRoughness(i, j);
+}
 
 void extra_source() {
   Log log;

@@ -15,3 +15,9 @@
 // levels of a column that do not rise (-3, after the arrays are released).
 void extra_source();
 
+
+// Cuts the bed roughness Xks of every column to the height of its first cell
+// (twice blevel), as reading the layer does. The solver calls it when it
+// recomputes the roughness for a grid change after the layer was read, so
+// that the limit holds for the rest of the run.
+void limitPorousRoughness();

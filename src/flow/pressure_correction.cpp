@@ -13,6 +13,7 @@
 #include "model/grid.h"
 #include "model/parallel.h"
 #include "model/settings.h"
+#include "model/tables.h"
 
 double*** correctionInverse() { return simple != 'Y' && invAPC ? invAPC : invAP; }
 
@@ -58,6 +59,19 @@ void couplingJoints(double*** c) {
   });
 }
 
+// A blocked-out box carries no flux through any face of its cells, whatever
+// its type (the face fluxes and their corrections are cleared there): no
+// correction may be asked of those faces either, or the cells around the box
+// are left with the defect that the cleared faces were to take away.
+void cutAtBlockedCells() {
+  forEachBlockedCell([](int i, int j, int k) {
+    if (!innerCell(i, j, k)) return;  // a box may reach into the boundary layers
+    ae[i][j][k] = aw[i][j][k] = as[i][j][k] = an[i][j][k] = wab[i][j][k] = wat[i][j][k] = 0;
+    aw[i - 1][j][k] = ae[i + 1][j][k] = an[i][j - 1][k] = as[i][j + 1][k] = 0;
+    wat[i][j][k - 1] = wab[i][j][k + 1] = 0;
+  });
+}
+
 // The mass defect of the inner cells of plane i: their net inflow.
 void massDefect(int i) {
   const int ny = ynumber, nz = znumber;
@@ -95,6 +109,7 @@ void pressure_correction() {
     zeroWallFaces(i);
     massDefect(i);
   });
+  cutAtBlockedCells();
   // The last section before a side block does not touch the block's first section.
   for (int n = 1; n <= MBNo; ++n)
     for (int j = 2; j <= ynumber; ++j)

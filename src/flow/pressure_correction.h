@@ -5,9 +5,10 @@
 
 // Sets the neighbour coefficients ae, aw, as, an, wab, wat of the inner cells
 // (each face's area squared times the interpolated inverse centre
-// coefficient, cut at the boundaries, walls and the joint lines of side
-// blocks, coupled across the side-block joints) and, as source, each cell's
-// net mass inflow from flow1, flow2 and flow3. wap is left to the caller.
+// coefficient, cut at the boundaries, walls, the faces of blocked-out cells
+// and the joint lines of side blocks, coupled across the side-block joints)
+// and, as source, each cell's net mass inflow from flow1, flow2 and flow3.
+// wap is left to the caller.
 void pressure_correction();
 
 // The inverse centre coefficient of the u equation that couples and corrects

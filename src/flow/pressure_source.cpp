@@ -2,13 +2,16 @@
 //
 // The force on a cell is minus the sum of p A n over its faces; with the
 // pressure differences D across the cell in each grid direction it is
-// projected as the face vector areas times D. The single-block form takes
-// the mean of both faces of a direction with the two-cell difference
-// (2 D, hence the factor 0.25 on two faces); the multi-block form takes the
-// high-side face with the one-cell difference.
+// projected as the face vector areas times D: the mean of both faces of a
+// direction (exact for a linear pressure on any cell shape). The
+// single-block form takes it with the two-cell difference (2 D, hence the
+// factor 0.25 on two faces); the multi-block form with the one-cell
+// difference and the joints (the bank face that closes a side block's first
+// section upstream).
 #include "flow/pressure_source.h"
 
 #include "flow/SimpleCorrections.h"
+#include "flow/faceVectors.h"
 #include "model/coefficients.h"
 #include "model/fatal.h"
 #include "model/files.h"
@@ -28,14 +31,21 @@ void subtractPressureForce(int component) {
       double* const* nZ = m_vec_z[i][j];
       const double armap = m_armap[i][j];
       double* s = source[i][j];
+      if (MultiBlock) {
+        // The mean vector areas of both faces with the one-cell differences.
+        for (int k = 2; k <= nz; ++k) {
+          double di, dj, dk, S[3][3];
+          cellDifferences<MultiBlock>(Pres, i, j, k, di, dj, dk);
+          meanFaceVectors(i, j, k, S);
+          s[k] -= S[0][component] * di + S[1][component] * dj + S[2][component] * dk;
+        }
+        continue;
+      }
       if (component == 2) {
         for (int k = 2; k <= nz; ++k) {
           double di, dj, dk;
           cellDifferences<MultiBlock>(Pres, i, j, k, di, dj, dk);
-          if (MultiBlock)
-            s[k] -= arZ[k] * nZ[k][2] * dk;
-          else
-            s[k] -= armap * dk;  // 0.5 m_armap times the two-cell difference
+          s[k] -= armap * dk;  // 0.5 m_armap times the two-cell difference
         }
         continue;
       }
@@ -44,13 +54,9 @@ void subtractPressureForce(int component) {
       for (int k = 2; k <= nz; ++k) {
         double di, dj, dk;
         cellDifferences<MultiBlock>(Pres, i, j, k, di, dj, dk);
-        if (MultiBlock) {
-          s[k] -= arX[k] * nXhigh * di + arY[k] * nYhigh * dj + arZ[k] * nZ[k][component] * dk;
-        } else {
-          // 0.25 times both faces times the two-cell differences 2 D.
-          s[k] -= 0.5 * ((arXlow[k] * nXlow + arX[k] * nXhigh) * di + (arYlow[k] * nYlow + arY[k] * nYhigh) * dj +
-                         (arZ[k - 1] * nZ[k - 1][component] + arZ[k] * nZ[k][component]) * dk);
-        }
+        // 0.25 times both faces times the two-cell differences 2 D.
+        s[k] -= 0.5 * ((arXlow[k] * nXlow + arX[k] * nXhigh) * di + (arYlow[k] * nYlow + arY[k] * nYhigh) * dj +
+                       (arZ[k - 1] * nZ[k - 1][component] + arZ[k] * nZ[k][component]) * dk);
       }
     }
   });

@@ -193,11 +193,6 @@ void inletNorms(Log& log) {
   sp *= 1000;
   const double kAvg = sk / (ny * nz), eAvg = se / (ny * nz);
   if (kAvg < 1e-9 || eAvg < 1e-12) normsError(log, kAvg, eAvg);
-  // A dead inlet leaves nothing to scale the residuals by.
-  if (!(sm >= 1e-10) || !(sp >= 1e-10)) {
-    log.printf("Inlet mass and momentum flux = %e %e\n", sm, sp);
-    normsError(log, kAvg, eAvg);
-  }
   NormResidual[1] = NormResidual[2] = NormResidual[3] = sp;
   NormResidual[4] = sm;
   NormResidual[5] = sm * kAvg;
@@ -546,6 +541,16 @@ void startPressure() {
 }
 
 }  // namespace
+
+void requireInletFlow() {
+  if (IONo != 0) return;
+  const double mass = NormResidual[4], momentum = NormResidual[1];
+  if (mass >= 1e-10 && momentum >= 1e-10) return;
+  Log log;
+  log.printf("Error in setting of residual (stest)\n");
+  log.printf("Inlet mass and momentum flux = %e %e\n", mass, momentum);
+  log.closeAndExit(-2);
+}
 
 void startup() {
   Log log;

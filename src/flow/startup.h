@@ -12,3 +12,10 @@
 // a G 7 face outside the grid with -1, residual norms that cannot be set
 // with -2.
 void startup();
+
+// Without G 7 records the residuals are scaled by the mass and momentum flux
+// through the inlet section. A dead inlet (no flux to scale by) ends the
+// program with -2. Checked where the flow is about to be computed, not in the
+// case preparation: a run string that reads `result` first leaves the start
+// field at rest on purpose until then.
+void requireInletFlow();

@@ -19,6 +19,7 @@
 #include "model/files.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
+#include "model/kread.h"
 #include "model/settings.h"
 #include "model/status.h"
 
@@ -156,14 +157,9 @@ bool surfaceMove(double& E) {
     log.printf("Warning, index for surface elevation reference point is: %d\n", kSurf);
     log.printf("Changed to : %d\n", nz + 1);
   }
-  if (iSurf < 1 || iSurf > nx || jSurf < 1 || jSurf > ny) {
-    log.printf("Error for G 6 in control: the reference point of the surface elevation, i=%d j=%d, "
-               "is not a grid node 1..%d, 1..%d\n",
-               iSurf, jSurf, nx, ny);
-    statusText(mc_message, "Error for G 6 in control");
-    show();
-    log.closeAndExit(1);
-  }
+  // The case reader refuses a case whose surface is to be moved without a
+  // reference node; the iteration settings may have been changed since.
+  if (!surfaceReferenceInGrid()) surfaceReferenceError(log);
   checkDepths(log);
 
   extrapolateSurfacePressure();

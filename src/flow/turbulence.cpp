@@ -4,13 +4,14 @@
 // strain, 2 (ux^2 + vy^2 + wz^2) + (uy + vx)^2 + (uz + wx)^2 + (vz + wy)^2.
 // The gradients come in Gauss form: the difference of the linearly
 // interpolated face values across the cell in each grid direction, times the
-// vector area of the cell's high-side face in that direction, which gives V
-// times the gradient.
+// mean vector area of the cell's two faces in that direction, which gives V
+// times the gradient (exact for a linear field, and mirror-symmetric).
 #include "flow/turbulence.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "flow/faceVectors.h"
 #include "model/coefficients.h"
 #include "model/files.h"
 #include "model/flowfields.h"
@@ -44,12 +45,8 @@ void plainStencil(int i, int j, int k, Stencil nb) {
 double production(int i, int j, int k, const Stencil nb, double volume) {
   double*** const velocity[3] = {xvel, yvel, zvel};
   const double d0[3] = {m_dist_x[i][j][k], m_dist_y[i][j][k], m_dist_z[i][j][k]};
-  const double* vx = m_vec_x[i][j];
-  const double* vy = m_vec_y[i][j];
-  const double* vz = m_vec_z[i][j][k];
-  const double face[3][3] = {{m_ar_x[i][j][k] * vx[0], m_ar_x[i][j][k] * vx[1], 0.0},
-                             {m_ar_y[i][j][k] * vy[0], m_ar_y[i][j][k] * vy[1], 0.0},
-                             {m_ar_z[i][j][k] * vz[0], m_ar_z[i][j][k] * vz[1], m_ar_z[i][j][k] * vz[2]}};
+  double face[3][3];
+  meanFaceVectors(i, j, k, face);
   double g[3][3];  // g[component][direction x, y, z] = V times the gradient
   for (int c = 0; c < 3; ++c) {
     double*** phi = velocity[c];

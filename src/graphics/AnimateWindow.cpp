@@ -39,12 +39,23 @@ Point topNode(int a, int b) {
   return PlanPoints{.kz = znumber, .sx = animSx, .sy = animSy, .movex = a_movex, .movey = a_movey}.node(a, b);
 }
 
-// The mean level of the eight corner nodes of cell (i, j, k).
+// The mean level of the eight corner nodes of cell (i, j, k); a side
+// block's first cells have their upstream corners on the main block's bank.
 double cellLevel(int i, int j, int k) {
+  int node[4][2];
+  cellCornerNodes(i, j, node);
   double z = 0;
-  for (int a = i - 1; a <= i; ++a)
-    for (int b = j - 1; b <= j; ++b) z += zval[a][b][k - 1] + zval[a][b][k];
+  for (const auto& n : node) z += zval[n[0]][n[1]][k - 1] + zval[n[0]][n[1]][k];
   return z / 8;
+}
+
+// The plan centre of cell (i, j): the mean of its four corner nodes.
+void cellCentre(int i, int j, double& x, double& y) {
+  int node[4][2];
+  cellCornerNodes(i, j, node);
+  x = y = 0;
+  for (const auto& n : node) x += xval[n[0]][n[1]], y += yval[n[0]][n[1]];
+  x *= 0.25, y *= 0.25;
 }
 
 // The particle at the top cell (i, j, znumber), at the plan node (i, j).
@@ -88,23 +99,32 @@ double timeStep() {
   return dt > 100 ? 100 : dt;
 }
 
+// The particle's column lies at a block joint: on a bank cell of the main
+// block joined to a side block, or in a side block's first cells, which
+// close on the main block's bank.
+bool atJoint(int i, int j) {
+  if (MBNo <= 0) return false;
+  return (j == ynumber && Pj2MultiBlock[i][0] != 0) || (j == 2 && Pj1MultiBlock[i][0] != 0) ||
+         Pi1MultiBlock[i][j][0] != 0;
+}
+
 // The cell whose centre is nearest to the particle, among the cells within
 // two below and three above its cell in each direction, or over the whole
-// plan when the particle's column lies on a bank joined to a side block.
+// plan when the particle's column lies at a block joint, so that it can pass
+// from either block into the other.
 void nearestCell() {
   const int i = kplace[0][0], j = kplace[0][1], k = kplace[0][2];
   int i1 = std::max(i - 2, 2), i2 = std::min(i + 3, xnumber);
   int j1 = std::max(j - 2, 2), j2 = std::min(j + 3, ynumber);
   const int k1 = std::max(k - 2, 2), k2 = std::min(k + 3, znumber);
-  if (MBNo > 0 && ((j == ynumber && Pj2MultiBlock[i][0] != 0) || (j == 2 && Pj1MultiBlock[i][0] != 0))) {
+  if (atJoint(i, j)) {
     i1 = 2, i2 = xnumber;
     j1 = 2, j2 = ynumber;
   }
   double best = 1e6;
   for (int a = i1; a <= i2; ++a)
     for (int b = j1; b <= j2; ++b) {
-      midcor[0] = 0.25 * (xval[a - 1][b - 1] + xval[a - 1][b] + xval[a][b] + xval[a][b - 1]);
-      midcor[1] = 0.25 * (yval[a - 1][b - 1] + yval[a - 1][b] + yval[a][b] + yval[a][b - 1]);
+      cellCentre(a, b, midcor[0], midcor[1]);
       for (int c = k1; c <= k2; ++c) {
         midcor[2] = cellLevel(a, b, c);
         const double dx = place[0][0] - midcor[0], dy = place[0][1] - midcor[1], dz = place[0][2] - midcor[2];
@@ -137,14 +157,14 @@ void moveDisc(Hps ps, const Matrix& m, TransformOption option) {
 bool animateMessage(Hwnd, Msg msg, Mp mp1, Mp) {
   if (msg == WM_TIMER) {
     if (mp1 == AnimTimer) {
-      std::lock_guard<std::mutex> model(modelLock);
+      std::lock_guard model(modelLock);
       animateStep(animateWindow.hps);
     }
     return true;
   }
   if (msg == WM_BUTTON1DOWN) {
     {
-      std::lock_guard<std::mutex> model(modelLock);
+      std::lock_guard model(modelLock);
       animateClick(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
     }
     requestRebuild(animateWindow);

@@ -97,9 +97,10 @@ void normalSection(Hps ps) {
   for (int j = 2; j <= ynumber; ++j) zmin = std::min(zmin, zval[xn][j][2]);
   const double depth = zval[xn][2][znumber] - zmin;
   const double width = planDistance(xn, 2, ynumber);
-  const double s = std::min(0.7 * PictureH / depth, 0.9 * PictureW / width);
+  const double sz0 = 0.7 * PictureH / depth, sy0 = 0.9 * PictureW / width;
   // A section without width or depth has no scale: only the texts are drawn.
-  if (!(std::isfinite(s) && s > 0)) return;
+  if (!(std::isfinite(sz0) && sz0 > 0 && std::isfinite(sy0) && sy0 > 0)) return;
+  const double s = std::min(sz0, sy0);
   const double sz = s * c_zscale, sy = s * c_yscale, F = 350.0 / ynumber;
   const double vmaxd = arrowDivisor(xn);
   const bool blockedSection = iblok1 > 1 && iblok1 <= xn && xn <= iblok2;

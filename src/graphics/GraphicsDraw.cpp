@@ -1,6 +1,7 @@
 #include "graphics/GraphicsDraw.h"
 
 #include <cstring>
+#include <string>
 #include <mutex>
 
 #include "graphics/GraphicsFrame.h"
@@ -62,7 +63,15 @@ void drawInfoLine(Hps ps, Point at, long count) {
     std::memcpy(line, mc_v3, sizeof line);
   }
   line[StatusTextSize - 1] = 0;
-  GpiCharStringAt(ps, at, count, line);
+  if (!nodeLimitNote[0]) {
+    GpiCharStringAt(ps, at, count, line);
+    return;
+  }
+  // The note follows the info line's own characters on the same line.
+  std::string text(line, strnlen(line, static_cast<std::size_t>(count)));
+  text.resize(static_cast<std::size_t>(count), ' ');
+  text += nodeLimitNote;
+  GpiCharStringAt(ps, at, static_cast<long>(text.size()), text.c_str());
 }
 
 void drawBorder(Hps ps, bool turned) {

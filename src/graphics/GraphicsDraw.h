@@ -25,7 +25,8 @@ long sevenClassColor(double v, double a, double b, double c);
 void drawColorLegend(pm::Hps ps, double bottom, const char* const labels[7]);
 
 // Draws `count` characters of the info line mc_v3 at the point, copied under
-// the status lock.
+// the status lock, followed by the note of a node choice that the rebuild
+// limited to the grid.
 void drawInfoLine(pm::Hps ps, pm::Point at, long count);
 
 // The border around the picture and its text area, in black: the texts below

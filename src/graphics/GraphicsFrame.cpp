@@ -1,6 +1,8 @@
 #include "graphics/GraphicsFrame.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "model/flags.h"
@@ -11,6 +13,7 @@
 using namespace pm;
 
 Hab habMap, habLong, habCross, hab2, habAnim;
+Hwnd blockedBoxOwner;
 
 double m_xscale, m_yscale, m_movex, m_movey, var_mult_scale = 1.0;
 double l_xscale, l_zscale, l_movex, l_movey;
@@ -18,6 +21,7 @@ double vl_mult_scale = 1.0, cl_mult_scale = 1.0, dl_mult_scale = 1.0, kl_mult_sc
 double c_yscale, c_zscale, c_movex, c_movey, v_mult_scale = 1.0;
 double a_xscale, a_yscale, a_movex, a_movey;
 float horAdjust = 1.0f, vertAdjust = 1.0f;
+char nodeLimitNote[96];
 
 namespace {
 
@@ -36,27 +40,39 @@ bool menuHolds(const GraphicsWindow& w, unsigned id) {
 }
 
 // The node and size settings are shared by all windows and set by their
-// commands without a look at the grid; the arrays hold nodes 0 to n+1 and the
-// sizes 0 to lnumber, so a rebuild takes them back inside first.
+// commands without a look at the grid. A rebuild takes a node back to the
+// last grid line that has cells (line n bounds the last cell; n+1 holds only
+// boundary values) and the size to 0..lnumber, and the info line tells which
+// choice it limited.
 void limitNodes() {
-  xnode = std::clamp(xnode, 1, std::max(xnumber + 1, 1));
-  ynode = std::clamp(ynode, 1, std::max(ynumber + 1, 1));
-  znode = std::clamp(znode, 1, std::max(znumber + 1, 1));
+  auto limit = [](int& node, int last, const char* name) {
+    const int wanted = node;
+    node = std::clamp(node, 1, std::max(last, 1));
+    if (node == wanted) return;
+    const std::size_t used = std::strlen(nodeLimitNote);
+    std::snprintf(nodeLimitNote + used, sizeof nodeLimitNote - used, "%s%s %d beyond the grid: %d", used ? "; " : "  ",
+                  name, wanted, node);
+  };
+  limit(xnode, xnumber, "i");
+  limit(ynode, ynumber, "j");
+  limit(znode, znumber, "k");
   lnode = std::clamp(lnode, 0, std::max(lnumber, 0));
 }
 
-// Draws the picture; the caller holds the model lock.
+// Draws the picture; the caller holds the model lock. The note of a limited
+// node choice is told by this picture only.
 void drawPicture(GraphicsWindow& w) {
   limitNodes();
   if (w.ownSegments) {
     if (w.picture) w.picture(w.hps);
-    return;
+  } else {
+    GpiSetDrawingMode(w.hps, DM_RETAIN);
+    GpiOpenSegment(w.hps, w.segment);
+    if (w.picture) w.picture(w.hps);
+    GpiCloseSegment(w.hps);
+    GpiSetDrawingMode(w.hps, DM_DRAW);
   }
-  GpiSetDrawingMode(w.hps, DM_RETAIN);
-  GpiOpenSegment(w.hps, w.segment);
-  if (w.picture) w.picture(w.hps);
-  GpiCloseSegment(w.hps);
-  GpiSetDrawingMode(w.hps, DM_DRAW);
+  nodeLimitNote[0] = 0;
 }
 
 void create(GraphicsWindow& w, Hwnd hwnd) {
@@ -67,7 +83,7 @@ void create(GraphicsWindow& w, Hwnd hwnd) {
   if (w.view)
     for (double* m : w.view->multipliers)
       if (m) *m = 1.0;
-  std::lock_guard<std::mutex> model(modelLock);
+  std::lock_guard model(modelLock);
   if (w.setUp) {
     limitNodes();
     w.setUp(hwnd);
@@ -130,31 +146,37 @@ void back(GraphicsWindow& w) {
     if (double* m = v.multiplier()) *m = 1.0;
 }
 
-// Graph letter, node and size choices; false for an id that is none.
+// Graph letter, node and size choices; false for an id that is none. The
+// node and size settings change under the model lock, as the letter does.
 bool settingCommand(unsigned id) {
   static const int zChoice[] = {1, 2, 3, 5, 8, 10, 15, 20};                      // 709..716
   static const int yChoice[] = {2, 5, 8, 11, 14, 17, 21, 25, 30};                 // 809..817
   static const int xChoice[] = {2, 5, 8, 11, 14, 17, 21, 25, 30, 40, 50, 60, 70}; // 909..921
+  int* node = nullptr;
+  int value = 0, step = 0;
   switch (id) {
-    case 700: graph = 'c'; return true;
-    case 701: graph = 'V'; return true;
-    case 702: graph = 'd'; return true;
-    case 703: graph = 'e'; return true;
-    case 1703: graph = 'p'; return true;
-    case 1704: graph = 'g'; return true;
-    case 705: case 706: case 707: lnode = static_cast<int>(id) - 705; return true;
-    case 964: ++znode; return true;
-    case 965: --znode; return true;
-    case 962: ++ynode; return true;
-    case 963: --ynode; return true;
-    case 960: ++xnode; return true;
-    case 961: --xnode; return true;
+    case 700: setGraph('c'); return true;
+    case 701: setGraph('V'); return true;
+    case 702: setGraph('d'); return true;
+    case 703: setGraph('e'); return true;
+    case 1703: setGraph('p'); return true;
+    case 1704: setGraph('g'); return true;
+    case 705: case 706: case 707: node = &lnode; value = static_cast<int>(id) - 705; break;
+    case 964: node = &znode; step = 1; break;
+    case 965: node = &znode; step = -1; break;
+    case 962: node = &ynode; step = 1; break;
+    case 963: node = &ynode; step = -1; break;
+    case 960: node = &xnode; step = 1; break;
+    case 961: node = &xnode; step = -1; break;
+    default:
+      if (id >= 717 && id <= 723) node = &lnode, value = static_cast<int>(id) - 714;
+      else if (id >= 709 && id <= 716) node = &znode, value = zChoice[id - 709];
+      else if (id >= 809 && id <= 817) node = &ynode, value = yChoice[id - 809];
+      else if (id >= 909 && id <= 921) node = &xnode, value = xChoice[id - 909];
+      else return false;
   }
-  if (id >= 717 && id <= 723) lnode = static_cast<int>(id) - 714;
-  else if (id >= 709 && id <= 716) znode = zChoice[id - 709];
-  else if (id >= 809 && id <= 817) ynode = yChoice[id - 809];
-  else if (id >= 909 && id <= 921) xnode = xChoice[id - 909];
-  else return false;
+  std::lock_guard model(modelLock);
+  *node = step != 0 ? *node + step : value;
   return true;
 }
 
@@ -198,6 +220,11 @@ void destroy(GraphicsWindow& w) {
 
 }  // namespace
 
+void setGraph(char letter) {
+  std::lock_guard model(modelLock);
+  graph = letter;
+}
+
 void requestRebuild(GraphicsWindow& w) {
   GpiDeleteSegment(w.hps, w.segment);
   if (w.particleSegment) GpiDeleteSegment(w.hps, w.particleSegment);
@@ -215,7 +242,7 @@ Mr graphicsWindowProc(GraphicsWindow& w, Hwnd hwnd, Msg msg, Mp mp1, Mp mp2) {
       if (w.timerId && mp1 == w.timerId) requestRebuild(w);
       return 0;
     case WM_REBUILD: {
-      std::lock_guard<std::mutex> model(modelLock);
+      std::lock_guard model(modelLock);
       drawPicture(w);
       return 0;
     }
@@ -226,7 +253,7 @@ Mr graphicsWindowProc(GraphicsWindow& w, Hwnd hwnd, Msg msg, Mp mp1, Mp mp2) {
 
 void graphicsThread(GraphicsWindow& w) {
   if (const GraphicsView* v = w.view) {
-    std::lock_guard<std::mutex> model(modelLock);
+    std::lock_guard model(modelLock);
     w.homeX = *v->homeX;
     w.homeY = *v->homeY;
     w.homeMoveX = movex;
@@ -258,7 +285,7 @@ bool guardedBedChange(GraphicsWindow& w, void (*routine)()) {
   // starts after the test finds the bed change complete.
   bool free;
   {
-    std::lock_guard<std::mutex> model(modelLock);
+    std::lock_guard model(modelLock);
     {
       std::lock_guard<std::mutex> flags(flagLock);
       free = gFlagInit == 1 && !gFlagFlow && !gFlagSedim && !gFlagRead;
@@ -266,7 +293,8 @@ bool guardedBedChange(GraphicsWindow& w, void (*routine)()) {
     if (free) routine();
   }
   if (!free)
-    WinMessageBox(HWND_DESKTOP, w.client, "The model you are trying to start is currently blocked by another process",
+    WinMessageBox(HWND_DESKTOP, blockedBoxOwner ? blockedBoxOwner : w.client,
+                  "The model you are trying to start is currently blocked by another process",
                   "Information message", 0, MB_OK | MB_ERROR);
   return free;
 }

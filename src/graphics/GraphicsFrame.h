@@ -38,6 +38,11 @@ extern double a_xscale, a_yscale, a_movex, a_movey;
 // Rotation of the three-dimensional bed view; 1.0 at program start, kept.
 extern float horAdjust, vertAdjust;
 
+// What the last rebuild did to a node choice beyond the grid ("  i 70 beyond
+// the grid: 11"), empty when it kept them all; written and read during
+// rebuilds, under the model lock. The info line shows it after its text.
+extern char nodeLimitNote[96];
+
 // Which globals the view commands of a window move and scale.
 struct GraphicsView {
   double* scaleX = nullptr;  // Enlarge, Shrink, Thick, Thin
@@ -106,8 +111,15 @@ void graphicsThread(GraphicsWindow& w);
 pm::Mr graphicsWindowProc(GraphicsWindow& w, pm::Hwnd hwnd, pm::Msg msg, pm::Mp mp1, pm::Mp mp2);
 // Deletes the picture, invalidates the window and posts the rebuild message.
 void requestRebuild(GraphicsWindow& w);
+// Sets the graph letter shared by the windows. It and the node and size
+// settings are read by every window's rebuild, so they change under the
+// model lock; a window command calls this holding no lock.
+void setGraph(char letter);
 // BedchangeT+ / BedchangeT-: refused with the blocked box unless the case is
 // initialised and no flow, sediment or read task runs (tested under the
 // flag lock); otherwise the routine runs holding the model lock. The picture
-// is not rebuilt. True when it ran.
+// is not rebuilt. True when it ran. The box is owned by `blockedBoxOwner`.
 bool guardedBedChange(GraphicsWindow& w, void (*routine)());
+// The owner of the blocked box: the main window, which the program sets when
+// it has made it (null: the graphics window itself).
+extern pm::Hwnd blockedBoxOwner;

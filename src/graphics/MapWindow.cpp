@@ -237,15 +237,15 @@ bool mapMessage(Hwnd, Msg msg, Mp mp1, Mp) {
 
 Command mapCommand(Hwnd, unsigned id) {
   switch (id) {
-    case 930: graph = 's'; return Command::Rebuild;
-    case 931: graph = 'b'; return Command::Rebuild;
-    case 935: graph = 'h'; return Command::Rebuild;
+    case 930: setGraph('s'); return Command::Rebuild;
+    case 931: setGraph('b'); return Command::Rebuild;
+    case 935: setGraph('h'); return Command::Rebuild;
     case 418: mapZoomState = 2; return Command::Done;
     case 134: guardedBedChange(mapWindow, bedchange); return Command::Done;
     case 135: guardedBedChange(mapWindow, nbedchange); return Command::Done;
   }
   if (id >= 941 && id <= 945) {
-    graph = 'f';
+    setGraph('f');
     mapColorMapKind = static_cast<int>(id) - 940;
     return Command::Rebuild;
   }
@@ -279,11 +279,9 @@ Point PlanPoints::node(int a, int b) const {
 // The corners P0 = (i-1, j-1), P1 = (i-1, j), P2 = (i, j), P3 = (i, j-1);
 // the first cells of a side block close on the main block's bank. True for
 // such a joint cell.
-bool planCellCorners(const PlanPoints& plan, int i, int j, Point p[4]) {
-  p[0] = plan.node(i - 1, j - 1);
-  p[1] = plan.node(i - 1, j);
-  p[2] = plan.node(i, j);
-  p[3] = plan.node(i, j - 1);
+bool cellCornerNodes(int i, int j, int node[4][2]) {
+  const int plain[4][2] = {{i - 1, j - 1}, {i - 1, j}, {i, j}, {i, j - 1}};
+  std::copy(&plain[0][0], &plain[0][0] + 8, &node[0][0]);
   if (MBNo <= 0) return false;
   const int im = Pi1MultiBlock[i][j][0];
   if (im == 0) return false;
@@ -291,13 +289,20 @@ bool planCellCorners(const PlanPoints& plan, int i, int j, Point p[4]) {
   // The link names main-block nodes; one outside the arrays is not followed.
   if (im < 1 || im > xnumber + 1 || jm < 1 || jm > ynumber + 1) return true;
   if (jm == ynumber) {
-    p[0] = plan.node(im, jm);
-    p[1] = plan.node(im - 1, jm);
+    node[0][0] = im, node[0][1] = jm;
+    node[1][0] = im - 1, node[1][1] = jm;
   } else {
-    p[0] = plan.node(im - 1, jm - 1);
-    p[1] = plan.node(im, jm - 1);
+    node[0][0] = im - 1, node[0][1] = jm - 1;
+    node[1][0] = im, node[1][1] = jm - 1;
   }
   return true;
+}
+
+bool planCellCorners(const PlanPoints& plan, int i, int j, Point p[4]) {
+  int node[4][2];
+  const bool joint = cellCornerNodes(i, j, node);
+  for (int c = 0; c < 4; ++c) p[c] = plan.node(node[c][0], node[c][1]);
+  return joint;
 }
 
 long habitatColor(const BioCurve& curve, double v) {

@@ -31,9 +31,12 @@ struct PlanPoints {
   double sx = 1, sy = 1, movex = 0, movey = 0;
   pm::Point node(int a, int b) const;
 };
-// The corners of cell (i, j): P0 = node (i-1, j-1), P1 = (i-1, j),
+// The corner nodes (a, b) of cell (i, j): P0 = node (i-1, j-1), P1 = (i-1, j),
 // P2 = (i, j), P3 = (i, j-1); the first cells of a side block close on the
-// main block's bank. True for such a joint cell.
+// main block's bank, so P0 and P1 are bank nodes there. True for such a
+// joint cell.
+bool cellCornerNodes(int i, int j, int node[4][2]);
+// The picture points of those corners.
 bool planCellCorners(const PlanPoints& plan, int i, int j, pm::Point p[4]);
 
 pm::Mr ClientWinProcMap(pm::Hwnd hwnd, pm::Msg msg, pm::Mp mp1, pm::Mp mp2);

@@ -12,6 +12,7 @@
 using namespace pm;
 
 float BcgiXscale, BcgiYscale, BcgiZscale;
+double BcgiXorigin, BcgiYorigin, BcgiZorigin;
 
 namespace {
 
@@ -22,12 +23,35 @@ constexpr double Reduce = 38144 / 65536.0;  // 0.58203125
 constexpr double Stretch = 77824 / 65536.0; // 1.1875
 constexpr double Step = 200;
 
+// The picture height that the plan x axis takes down the picture at
+// creation: the x extent times BcgiZscale.
+constexpr double XDrop = 0.4 * 400 / 1.1;
+
+// The scales fit the grid's plan extents and the range of its bed levels
+// into the frame, as the fractions of the frame's width and height given to
+// each axis: half the width to the plan y extent, 0.4 of the height to the
+// plan x extent (down the picture), 0.7 of it to the bed levels, each
+// extent counted 10 % larger. Levels and coordinates are taken from the
+// grid's lowest corner, so the datum of the levels does not matter. A bed of
+// no or little relief is given the relief of 1 % of the plan extent and
+// drawn in the middle of the height for the levels.
 void setUpThree(Hwnd) {
   graph = 'h';
-  const int x = xnumber, y = ynumber;
-  BcgiXscale = static_cast<float>(0.5 * 700 / (std::max(yval[1][y], yval[x][y]) + 0.1 * yval[x][y] + 0.00001));
-  BcgiYscale = static_cast<float>(0.7 * 400 / (std::max(zval[1][1][1], zval[1][y][1]) + 0.1 * zval[1][1][1] + 0.00001));
-  BcgiZscale = static_cast<float>(0.4 * 400 / (std::max(xval[x][1], xval[x][y]) + 0.1 * xval[x][y] + 0.00001));
+  double xmin = xval[1][1], xmax = xmin, ymin = yval[1][1], ymax = ymin, zmin = zval[1][1][1], zmax = zmin;
+  for (int i = 1; i <= xnumber; ++i)
+    for (int j = 1; j <= ynumber; ++j) {
+      xmin = std::min(xmin, xval[i][j]), xmax = std::max(xmax, xval[i][j]);
+      ymin = std::min(ymin, yval[i][j]), ymax = std::max(ymax, yval[i][j]);
+      zmin = std::min(zmin, zval[i][j][1]), zmax = std::max(zmax, zval[i][j][1]);
+    }
+  const double xr = xmax - xmin, yr = ymax - ymin, zr = zmax - zmin;
+  const double relief = std::max({zr, 0.01 * std::max(xr, yr), 0.001});
+  BcgiXscale = static_cast<float>(0.5 * 700 / (1.1 * yr + 0.00001));
+  BcgiYscale = static_cast<float>(0.7 * 400 / (1.1 * relief + 0.00001));
+  BcgiZscale = static_cast<float>(0.4 * 400 / (1.1 * xr + 0.00001));
+  BcgiXorigin = xmin;
+  BcgiYorigin = ymin;
+  BcgiZorigin = zmin - (relief - zr) / 2;
 }
 
 // The change of a column as a fraction of the reference depth. A column
@@ -103,9 +127,11 @@ GraphicsWindow threeWindow{.className = "Graphics window",
 
 Point threeProjection(int a, int b) {
   // The product of the x scale and the plan x coordinate is a float.
-  const float zx = static_cast<float>(BcgiZscale * xval[a][b]);
+  const float zx = static_cast<float>(BcgiZscale * (xval[a][b] - BcgiXorigin));
   const float hx = horAdjust * zx, vx = vertAdjust * zx;
-  return {unitTrunc(hx + BcgiXscale * yval[a][b]), unitTrunc(BcgiYscale * zval[a][b][1] - vx)};
+  // The plan x axis runs down from the top of the picture's height.
+  return {unitTrunc(hx + BcgiXscale * (yval[a][b] - BcgiYorigin)),
+          unitTrunc(BcgiYscale * (zval[a][b][1] - BcgiZorigin) - vx + XDrop)};
 }
 
 Mr ClientWinProcThree(Hwnd hwnd, Msg msg, Mp mp1, Mp mp2) { return graphicsWindowProc(threeWindow, hwnd, msg, mp1, mp2); }

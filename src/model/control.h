@@ -25,6 +25,12 @@ void readDataSet(CharSource& in, int letter, TextFile& log);
 // (`number` already read), and N, S and I (`number` unused).
 void readTableRecord(CharSource& in, int letter, int number, TextFile& log);
 
+// Logs one line naming the data set when a value of it did not convert, so
+// that it was skipped (conversions counted by the scanner since
+// startValues()). `numbered`: the data set has a number (F 8, W 5); without
+// one (I, N, S, B) a first value that does not convert starts no data set.
+void noteSkipped(CharSource& in, TextFile& log, const char* dataSet, bool numbered);
+
 // Raw fields, shared by both passes so that the second steps over exactly the
 // characters the first took: `count` characters as they stand (F 2, F 7), and
 // the title (T). `dest` receives them (a scratch buffer in the second pass).

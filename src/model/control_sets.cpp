@@ -43,11 +43,13 @@ bool readChecked(CharSource& in, T* values, int count, T lo, T hi, Reject reject
   return true;
 }
 
-// The F data sets with a single real: target and inclusive range.
+// The F data sets with a single real: target and inclusive range; with
+// `aboveLo` the lower bound itself is refused as well.
 struct RealSetting {
   int number;
   double* target;
   double lo, hi;
+  bool aboveLo = false;
 };
 const RealSetting kRealF[] = {
     {3, &convergence, -kNoLimit, kNoLimit}, {8, &MaxBedChange, 0.0, 1.0},
@@ -55,7 +57,7 @@ const RealSetting kRealF[] = {
     {13, &StressDiff, 0.0, 5.0},            {14, &ArtDiff, 0.0, 5e10},
     {16, &XksWall, 0.0, 10.0},              {17, &TimeStep, 1e-10, kNoLimit},
     {18, &SourDens, 0.0001, 100.0},         {19, &InitPres, 0.0, 10.0},
-    {21, &RelaxRhieChow, -1.0, 2.0},        {26, &ConvCoef, 0.0, 15.0},
+    {21, &RelaxRhieChow, -1.0, 2.0},        {26, &ConvCoef, 0.0, 15.0, true},
 };
 
 struct IntSetting {
@@ -96,7 +98,7 @@ void readF(CharSource& in, int number, TextFile& log) {
     if (s.number != number) continue;
     double v;
     if (!in.readReal(v)) return;
-    if (!within(v, s.lo, s.hi)) reject();
+    if (!within(v, s.lo, s.hi) || (s.aboveLo && !(v > s.lo))) reject();
     *s.target = v;
     return;
   }
@@ -575,11 +577,21 @@ void setControlDefaults() {
   FlagInitialized = 0;
 }
 
+void noteSkipped(CharSource& in, TextFile& log, const char* dataSet, bool numbered) {
+  // Without a number I, N, S and B start a record only when their first value converts.
+  if (!in.conversionFailed() || (!numbered && in.valuesConverted() == 0)) return;
+  log.printf("Data set %s in control skipped: a value does not convert\n", dataSet);
+}
+
 void readDataSet(CharSource& in, int letter, TextFile& log) {
   switch (letter) {
-    case 'I': case 'N': case 'S':
+    case 'I': case 'N': case 'S': {
+      in.startValues();
       readTableRecord(in, letter, 0, log);
+      const char name[2] = {static_cast<char>(letter), '\0'};
+      noteSkipped(in, log, name, false);
       return;
+    }
     case 'T':
       readTitle(in, Title);
       return;
@@ -591,6 +603,7 @@ void readDataSet(CharSource& in, int letter, TextFile& log) {
   int number;
   if (!in.readInt(number)) return;
   if (letter != 'F' && letter != 'G') in.skipBlanks();
+  in.startValues();
   switch (letter) {
     case 'F': readF(in, number, log); break;
     case 'G': readG(in, number, log); break;
@@ -601,6 +614,7 @@ void readDataSet(CharSource& in, int letter, TextFile& log) {
     case 'P': readP(in, number, log); break;
     case 'W': readW(in, number, log); break;
   }
+  noteSkipped(in, log, cformat("%c %d", letter, number).c_str(), true);
 }
 
 void readRawField(CharSource& in, char* dest, int count) {

@@ -31,6 +31,8 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
+FileOpener caseFileOpener = [](const char* path, const char* mode) { return std::fopen(path, mode); };
+
 void setCaseFolder(const std::string& f) { folder() = f.empty() ? std::string(".") : f; }
 
 const std::string& caseFolder() { return folder(); }
@@ -58,7 +60,7 @@ std::string findCaseFile(const std::string& name) {
 
 FILE* openCaseInput(const std::string& name) {
   std::string path = findCaseFile(name);
-  return path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  return path.empty() ? nullptr : caseFileOpener(path.c_str(), "rb");
 }
 
 std::string vcformat(const char* fmt, va_list args) {
@@ -92,9 +94,9 @@ TextFile::TextFile(const std::string& name, Mode mode) : mode_(mode), path_(case
   const char* how = mode == Append ? "ab" : "wb";
   if (mode == Replace) {
     tempPath_ = path_ + ".tmp~";
-    fp_ = std::fopen(tempPath_.c_str(), how);
+    fp_ = caseFileOpener(tempPath_.c_str(), how);
   } else {
-    fp_ = std::fopen(path_.c_str(), how);
+    fp_ = caseFileOpener(path_.c_str(), how);
   }
 }
 

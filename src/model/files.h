@@ -20,6 +20,11 @@ std::string findCaseFile(const std::string& name);
 // Opens an input file of the case folder for binary reading (null when absent).
 FILE* openCaseInput(const std::string& name);
 
+// Opens the files of the case folder (std::fopen). Replaceable so that a test
+// can make an open fail, as a full or locked disk does.
+using FileOpener = FILE* (*)(const char* path, const char* mode);
+extern FileOpener caseFileOpener;
+
 // printf-style formatting in the "C" numeric locale.
 std::string cformat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string vcformat(const char* fmt, va_list args);

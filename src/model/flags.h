@@ -3,8 +3,12 @@
 
 #include <mutex>
 
+#include "model/ModelLock.h"
+
 // Guards the model state: every array, the grid, the settings and the tables.
-extern std::mutex modelLock;
+// Handed over fairly: a long computation lets it go between its steps with
+// modelLock.handOver(), and a thread that waits gets it then.
+extern ModelLock modelLock;
 // Guards the busy flags and the change requests; held only to test and set them.
 extern std::mutex flagLock;
 

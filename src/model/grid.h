@@ -44,3 +44,8 @@ extern int **Pj1MultiBlock, **Pj2MultiBlock;  // [0..x+1][0..1]
 extern int **MutBlock;
 extern int *ISkjotMB;            // [0..x+1]
 extern double ****MBFlow;        // [0..MBNo][0..6][0..y+1][0..z+1]
+
+// True for the inner cells i 2..xnumber, j 2..ynumber, k 2..znumber.
+inline bool innerCell(int i, int j, int k) {
+  return i >= 2 && i <= xnumber && j >= 2 && j <= ynumber && k >= 2 && k <= znumber;
+}

@@ -35,6 +35,11 @@ void firstPass(CharSource& in, TextFile& log) {
     int c = in.get();
     if (c == EOF) return;
     if (isFirstPassLetter(c)) readDataSet(in, c, log);
+    // Z data sets regrid the levels of a box of columns, which no command of
+    // the program does: the case keeps the levels of G 3.
+    int box;
+    if (c == 'Z' && in.readInt(box))
+      log.printf("Z data set in control not applied: the levels of G 3 stand\n");
   }
   noteBound(in, log, FirstPassBound);
 }
@@ -57,12 +62,17 @@ void secondPass(CharSource& in, TextFile& log) {
         readTitle(in, scratch);
         break;
       case 'B':
+        in.startValues();
         readB(in, log);
+        noteSkipped(in, log, "B", false);
         break;
       case 'W':
         if (!in.readInt(number)) break;
         in.skipBlanks();
-        if (number == 5) readW5(in, log);
+        if (number != 5) break;
+        in.startValues();
+        readW5(in, log);
+        noteSkipped(in, log, "W 5", true);
         break;
       default:
         break;
@@ -170,7 +180,26 @@ void checkSimplec(TextFile& log) {
   log.closeAndExit(1);
 }
 
+// A free surface that the iteration will move is moved relative to the G 6
+// reference node: without one inside the grid the case is refused here,
+// before any iteration is computed.
+void checkSurfaceReference(TextFile& log) {
+  const bool moved = FlagRoof != 0 && IterSurface >= 1 && IterSurface <= iterGlobalMax;
+  if (moved && !surfaceReferenceInGrid()) surfaceReferenceError(log);
+}
+
 }  // namespace
+
+bool surfaceReferenceInGrid() { return iSurf >= 1 && iSurf <= xnumber && jSurf >= 1 && jSurf <= ynumber; }
+
+void surfaceReferenceError(TextFile& log) {
+  log.printf("Error for G 6 in control: the reference point of the surface elevation, i=%d j=%d, "
+             "is not a grid node 1..%d, 1..%d\n",
+             iSurf, jSurf, xnumber, ynumber);
+  statusText(mc_message, "Error for G 6 in control");
+  show();
+  log.closeAndExit(1);
+}
 
 bool scanG1() {
   CharSource in("control");
@@ -214,10 +243,14 @@ void kread() {
     setControlDefaults();
     resetCaseTables();
     firstPass(control, log);
+    // Without a G 1 that was taken (none, or one whose numbers do not all
+    // convert) the grid has no size: no array could hold the case.
+    if (xnumber < 4 || ynumber < 4 || znumber < 4) inputError(log, "Input error for G 1 in control");
   }
   log.printf("In okyio1: IONo = %d\n", IONo);
   log.printf("TurbulenceModel = %d\n", TurbulenceModel);
   checkSimplec(log);
+  checkSurfaceReference(log);
   log.close();
 
   if (IONo > 0) checkIO();

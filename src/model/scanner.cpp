@@ -27,7 +27,14 @@ CharSource CharSource::fromText(const std::string& text) {
 }
 
 CharSource::CharSource(CharSource&& o) noexcept
-    : fp_(o.fp_), fromText_(o.fromText_), text_(std::move(o.text_)), pos_(o.pos_), pushed_(o.pushed_) {
+    : fp_(o.fp_),
+      fromText_(o.fromText_),
+      text_(std::move(o.text_)),
+      pos_(o.pos_),
+      rawPushed_(o.rawPushed_),
+      pushed_(o.pushed_),
+      converted_(o.converted_),
+      failed_(o.failed_) {
   o.fp_ = nullptr;
   o.fromText_ = false;
 }
@@ -36,10 +43,17 @@ CharSource::~CharSource() {
   if (fp_) std::fclose(fp_);
 }
 
-int CharSource::rawGet() {
+int CharSource::fileGet() {
   if (fp_) return std::getc(fp_);
   if (fromText_ && pos_ < text_.size()) return static_cast<unsigned char>(text_[pos_++]);
   return EOF;
+}
+
+int CharSource::rawGet() {
+  if (rawPushed_ == -2) return fileGet();
+  const int c = rawPushed_;
+  rawPushed_ = -2;
+  return c;
 }
 
 int CharSource::get() {
@@ -52,8 +66,9 @@ int CharSource::get() {
   if (c == '\r') {
     int d = rawGet();
     if (d == '\n') return '\n';
-    // A lone CR stays a character of its own.
-    if (d != EOF) pushed_ = d;
+    // A lone CR stays a character of its own; the character after it is
+    // read again, so a CR that follows it still folds with its LF.
+    if (d != EOF) rawPushed_ = d;
   }
   return c;
 }
@@ -67,7 +82,11 @@ void CharSource::skipBlanks() {
   while (isBlankOrLineEnd(peek())) get();
 }
 
-bool CharSource::readInt(int& value) {
+bool CharSource::readInt(int& value) { return converts(convertInt(value)); }
+
+bool CharSource::readReal(double& value) { return converts(convertReal(value)); }
+
+bool CharSource::convertInt(int& value) {
   skipBlanks();
   std::string digits;
   int c = peek();
@@ -89,7 +108,7 @@ bool CharSource::readInt(int& value) {
   return true;
 }
 
-bool CharSource::readReal(double& value) {
+bool CharSource::convertReal(double& value) {
   skipBlanks();
   std::string text;
   if (peek() == '+' || peek() == '-') text.push_back(static_cast<char>(get()));

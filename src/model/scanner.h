@@ -41,14 +41,36 @@ class CharSource {
   bool readChar(char& value);
   void skipBlanks();
 
+  // Bookkeeping of the value conversions since the last call of
+  // startValues(): how many converted, and whether one did not.
+  void startValues() {
+    converted_ = 0;
+    failed_ = false;
+  }
+  int valuesConverted() const { return converted_; }
+  bool conversionFailed() const { return failed_; }
+
  private:
   CharSource() = default;
+  int fileGet();
   int rawGet();
+  bool convertInt(int& value);
+  bool convertReal(double& value);
+  bool converts(bool ok) {
+    if (ok)
+      ++converted_;
+    else
+      failed_ = true;
+    return ok;
+  }
   FILE* fp_ = nullptr;
   bool fromText_ = false;
   std::string text_;
   std::size_t pos_ = 0;
-  int pushed_ = -2;  // -2: nothing pushed back
+  int rawPushed_ = -2;  // a character of the file read ahead; -2: none
+  int pushed_ = -2;     // the character peek() looked at; -2: none
+  int converted_ = 0;
+  bool failed_ = false;
 };
 
 inline bool isBlankOrLineEnd(int c) {

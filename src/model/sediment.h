@@ -18,6 +18,10 @@ extern int SampleNo;
 extern double stime;             // duration of the last morphological step (s)
 extern int indexl;               // the size the sediment solvers work on
 
+// Outcome of the last suspended-sediment iteration.
+extern int SedimentLimitReached;  // 1 when it ran iter_morph iterations without meeting its test
+extern double SedimentResidual;   // the residual of its last iteration (per size)
+
 // Bed change bookkeeping.
 extern int FlagBedChangePending;  // 1 while bedlevchange holds a computed change not yet applied
 extern int FlagLoggfilReplayed;   // 1 once loggfil.pre has been replayed for the case

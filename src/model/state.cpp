@@ -61,6 +61,8 @@ double SedimentSample[20][20];
 int SampleNo;
 double stime;
 int indexl;
+int SedimentLimitReached;
+double SedimentResidual;
 
 // Settings.
 char debugging;
@@ -128,7 +130,7 @@ int FastNo;
 BioCurve Bio[5];
 
 // Busy flags, change requests and locks.
-std::mutex modelLock;
+ModelLock modelLock;
 std::mutex flagLock;
 int gFlagInit, gFlagFlow, gFlagSedim, gFlagRead, gFlagWriteR, gFlagWriteX;
 int gFlagMap, gFlagLong, gFlagCross, gFlag3D, gFlagAnim, gFlagEdit;

@@ -72,3 +72,19 @@ extern BioCurve Bio[5];
 // Plan points (m) of `interpol` at which sprintflow writes vertical profiles,
 // point p at index p from 0.
 extern double xint[1000], yint[1000];
+
+// Calls visit(i, j, k) for every cell of blocked-out box n, i outermost
+// (a box may reach into the boundary layers i = xnumber+1, j = ynumber+1,
+// k = znumber+1).
+template <class Visit>
+void forEachOutBlockCell(int n, Visit visit) {
+  const OutBlockRecord& r = OutBlock[n];
+  for (int i = r.i1; i <= r.i2; ++i)
+    for (int j = r.j1; j <= r.j2; ++j)
+      for (int k = r.k1; k <= r.k2; ++k) visit(i, j, k);
+}
+// The same for every cell of every box, box by box.
+template <class Visit>
+void forEachBlockedCell(Visit visit) {
+  for (int n = 1; n <= OutBlockNo; ++n) forEachOutBlockCell(n, visit);
+}

@@ -71,6 +71,7 @@ Hwnd WinLoadDlg(Hwnd, Hwnd owner, int resId) {
   w->frame = w->client = h;
   if (t->visible)
     if (GuiBridge* g = gui()) g->createDialog(h);
+  createDialogControls(h);
   return h;
 }
 
@@ -221,7 +222,17 @@ std::vector<ScriptedDialogRunner::Run> ScriptedDialogRunner::runs() {
 unsigned MessageBoxRecorder::show(const MessageBoxRequest& request) {
   std::lock_guard<std::mutex> hold(m_);
   boxes_.push_back(request);
-  return MBID_OK;
+  if (!answers_.empty()) {
+    const unsigned answer = answers_.front();
+    answers_.erase(answers_.begin());
+    return answer;
+  }
+  return (request.style & MB_YESNO) ? MBID_NO : MBID_OK;
+}
+
+void MessageBoxRecorder::pushAnswer(unsigned answer) {
+  std::lock_guard<std::mutex> hold(m_);
+  answers_.push_back(answer);
 }
 
 std::vector<MessageBoxRequest> MessageBoxRecorder::boxes() {

@@ -8,6 +8,18 @@
 
 namespace pm {
 
+std::uint32_t rgbOf(long index) {
+  switch (index) {
+    case CLR_BLUE: return 0x0000FF;
+    case CLR_RED: return 0xFF0000;
+    case CLR_PINK: return 0xFF00FF;
+    case CLR_GREEN: return 0x00FF00;
+    case CLR_CYAN: return 0x00FFFF;
+    case CLR_YELLOW: return 0xFFFF00;
+    default: return 0x000000;
+  }
+}
+
 PresentationSpace::PresentationSpace(Hdc d) : dc(d) {}
 
 DisplayList* PresentationSpace::target() {

@@ -28,12 +28,21 @@ enum : long {
   CLR_CYAN = 5,
   CLR_YELLOW = 6,
 };
+// The colour of an index as 0xRRGGBB (black for any index not in the table).
+std::uint32_t rgbOf(long index);
 // Area patterns; any other pattern fills solid.
 enum : long { PATSYM_DENSE1 = 1, PATSYM_DIAG = 11, PATSYM_SOLID = 16 };
 // Marker symbols (the grid editor's).
 enum : long { MARKSYM_EIGHTPOINTSTAR = 1, MARKSYM_SQUARE = 2, MARKSYM_SOLIDSQUARE = 3 };
 
 enum PageUnits { PU_PELS, PU_LOENGLISH };  // both: one unit is one pel
+
+// Picture units are pels with the origin at the lower left: picture point
+// (x, y) is the pel in column x and row height - 1 - y of a device `height`
+// pels high (row 0 at the top), so picture row 0 is the device's bottom row.
+// The same mapping takes a pointer's row back to picture y.
+constexpr int flippedRow(int y, int height) { return height - 1 - y; }
+constexpr double flippedRow(double y, int height) { return height - 1 - y; }
 enum DrawingMode { DM_DRAW, DM_RETAIN };
 enum SegmentAttr { ATTR_DYNAMIC };
 // Box and arc drawing; area boundary.

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,14 +22,16 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QScreen>
-#include <QSvgGenerator>
 #include <QThread>
 #include <QTimer>
 #include <clocale>
+#include <deque>
 #include <map>
+#include <mutex>
 
 #include "platform/pmgui.h"
 #include "platform/pminternal.h"
+#include "platform/pmsvg.h"
 
 namespace pm {
 
@@ -48,6 +51,12 @@ QString menuText(const std::string& text) {
     else s += QChar::fromLatin1(c);
   }
   return s;
+}
+
+// The font a text of the picture is drawn with, as a saved picture names it.
+SvgFont screenFont(const QFont& font) {
+  QFontInfo info(font);
+  return {info.family().toStdString(), static_cast<double>(info.pixelSize()), info.fixedPitch()};
 }
 
 // The picture of a client window: the frame the window thread published
@@ -80,7 +89,7 @@ class PictureView : public QWidget {
   void button(QMouseEvent* e, Msg msg) {
     if (e->button() != Qt::LeftButton) return;
     QPoint at = e->position().toPoint();
-    int x = std::max(0, at.x()), y = std::max(0, height() - 1 - at.y());
+    int x = std::max(0, at.x()), y = std::max(0, flippedRow(at.y(), height()));
     WinPostMsg(client_, msg, MPFROM2SHORT(static_cast<unsigned>(x), static_cast<unsigned>(y)), 0);
   }
   Hwnd client_;
@@ -259,13 +268,49 @@ void placeOnScreen(QWidget* w, int x, int y, int cx, int cy) {
   w->move(x, screenHeight - y - cy);
 }
 
+// Work handed to the GUI thread. It waits in this queue under a lock of its
+// own and a plain event wakes the GUI thread for it, so whatever the work
+// carries is handed over under a lock that thread checkers see (Qt's own
+// event queue is guarded by locks they cannot see). Made on the GUI thread.
+class PostedWork : public QObject {
+ public:
+  void add(std::function<void()> work) {
+    // The event too is made and posted under the lock, so the GUI thread
+    // reads it only after it has taken the lock.
+    std::lock_guard<std::mutex> hold(m_);
+    queue_.push_back(std::move(work));
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    std::function<void()> work;
+    {
+      std::lock_guard<std::mutex> hold(m_);
+      if (e->type() == QEvent::User && !queue_.empty()) {
+        work = std::move(queue_.front());
+        queue_.pop_front();
+      } else if (e->type() == QEvent::User) {
+        return true;
+      }
+    }
+    if (!work) return QObject::event(e);
+    work();
+    return true;
+  }
+
+ private:
+  std::mutex m_;
+  std::deque<std::function<void()>> queue_;
+};
+
 class QtBridge : public GuiBridge {
  public:
   QtBridge() : thread_(std::this_thread::get_id()) {}
 
   bool onGuiThread() const override { return std::this_thread::get_id() == thread_; }
 
-  void post(std::function<void()> work) override { QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection); }
+  void post(std::function<void()> work) override { posted_->add(std::move(work)); }
 
   void now(std::function<void()> work) {
     if (onGuiThread()) work();
@@ -357,22 +402,15 @@ class QtBridge : public GuiBridge {
 
   void saveMetafile(FramePtr picture, std::string path) override {
     post([picture, path] {
+      SvgPage page;
+      page.title = path.substr(path.find_last_of('/') + 1);
+      page.font = screenFont(QFont());
+      page.logicalFont = [](const FontAttrs& attrs) { return screenFont(logicalQFont(attrs)); };
+      const std::string svg = svgPicture(*picture, page);
       QSaveFile file(QString::fromLocal8Bit(path.c_str()));
       bool ok = file.open(QIODevice::WriteOnly);
-      if (ok) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(QSize(980, 680));
-        svg.setViewBox(QRect(0, 0, 980, 680));
-        svg.setTitle(QString::fromLocal8Bit(path.substr(path.find_last_of('/') + 1).c_str()));
-        QPainter p;
-        ok = p.begin(&svg);
-        if (ok) {
-          renderFrame(p, *picture, 980, 680);
-          ok = p.end();
-        }
-        ok = ok && file.commit();
-      }
+      ok = ok && file.write(svg.data(), static_cast<qint64>(svg.size())) == static_cast<qint64>(svg.size());
+      ok = ok && file.commit();
       metafileSaved(path, ok);
     });
   }
@@ -404,6 +442,7 @@ class QtBridge : public GuiBridge {
 
   std::thread::id thread_;
   QTimer* timer_ = nullptr;
+  PostedWork* posted_ = new PostedWork;  // lives as long as the process
 };
 
 QtBridge* qtBridge = nullptr;
@@ -429,12 +468,20 @@ class QtDialogRunner : public DialogRunner {
 class QtMessageBoxes : public MessageBoxHandler {
  public:
   unsigned show(const MessageBoxRequest& r) override {
+    unsigned answer = MBID_OK;
     runOnGuiAndWait([&] {
-      QMessageBox::Icon icon = (r.style & MB_ERROR) ? QMessageBox::Critical : (r.style & MB_INFORMATION) ? QMessageBox::Information : QMessageBox::NoIcon;
-      QMessageBox box(icon, QString::fromLatin1(r.caption.c_str()), QString::fromLatin1(r.text.c_str()), QMessageBox::Ok, ownerWidget(r.owner));
-      box.exec();
+      QMessageBox::Icon icon = (r.style & MB_ERROR)         ? QMessageBox::Critical
+                               : (r.style & MB_INFORMATION) ? QMessageBox::Information
+                               : (r.style & MB_QUERY)       ? QMessageBox::Question
+                                                            : QMessageBox::NoIcon;
+      const bool question = (r.style & MB_YESNO) != 0;
+      QMessageBox box(icon, QString::fromLatin1(r.caption.c_str()), QString::fromLatin1(r.text.c_str()),
+                      question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, ownerWidget(r.owner));
+      if (question) box.setEscapeButton(QMessageBox::No);
+      const int pressed = box.exec();
+      if (question) answer = pressed == QMessageBox::Yes ? MBID_YES : MBID_NO;
     });
-    return MBID_OK;
+    return answer;
   }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/pmgpi.h"
 #include "platform/pmtypes.h"
 
+class QFont;
 class QPainter;
 class QWidget;
 
@@ -19,8 +20,11 @@ namespace pm {
 void initGui(int& argc, char** argv);
 
 // Draws the picture into a device of the given size in pels: white ground,
-// picture units as pels with the origin at the lower left.
+// picture units as pels with the origin at the lower left (flippedRow).
 void renderFrame(QPainter& painter, const Frame& frame, int width, int height);
+
+// The screen's font of a logical font (its face, as a typewriter font).
+QFont logicalQFont(const FontAttrs& attrs);
 
 // The widget of a frame, client or dialog handle (null when it has none yet).
 QWidget* widgetOf(Hwnd hwnd);

@@ -44,6 +44,7 @@ struct DialogModel {
   std::mutex m;
   std::vector<DialogItemState> items;
   std::atomic<bool> refreshQueued{false};
+  std::vector<Hwnd> controls;  // the windows of its CONTROL items
   DialogItemState* find(int id) {
     for (auto& i : items)
       if (i.item.id == id) return &i;
@@ -82,6 +83,11 @@ WindowPtr findWindow(Hwnd h);
 WindowPtr clientOf(Hwnd h);
 Hwnd registerWindow(const WindowPtr& w);
 void unregisterWindow(Hwnd h);
+
+// A loaded dialog's CONTROL items whose window class is registered become
+// windows of that class (no widget of their own, the dialog's queue); each
+// gets WM_CREATE on the loading thread, in template order.
+void createDialogControls(Hwnd dialog);
 
 // Gives the window its new picture and asks the GUI to draw it.
 void publishFrame(Hwnd client, FramePtr frame);

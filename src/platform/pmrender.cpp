@@ -17,17 +17,7 @@ namespace pm {
 
 namespace {
 
-QColor colorOf(int index) {
-  switch (index) {
-    case CLR_BLUE: return QColor(0, 0, 255);
-    case CLR_RED: return QColor(255, 0, 0);
-    case CLR_PINK: return QColor(255, 0, 255);
-    case CLR_GREEN: return QColor(0, 255, 0);
-    case CLR_CYAN: return QColor(0, 255, 255);
-    case CLR_YELLOW: return QColor(255, 255, 0);
-    default: return QColor(0, 0, 0);
-  }
-}
+QColor colorOf(int index) { return QColor::fromRgb(rgbOf(index)); }
 
 QBrush brushOf(int color, int pattern) {
   Qt::BrushStyle style = pattern == PATSYM_DENSE1 ? Qt::Dense1Pattern : pattern == PATSYM_DIAG ? Qt::BDiagPattern : Qt::SolidPattern;
@@ -167,10 +157,7 @@ class ListPainter {
   void text(const Primitive& prim) {
     QPointF at = map(prim.first);
     QFont font;
-    if (prim.font >= 0 && static_cast<std::size_t>(prim.font) < list_.fonts.size()) {
-      font = QFont(QString::fromStdString(list_.fonts[prim.font].faceName));
-      font.setStyleHint(QFont::TypeWriter);
-    }
+    if (prim.font >= 0 && static_cast<std::size_t>(prim.font) < list_.fonts.size()) font = logicalQFont(list_.fonts[prim.font]);
     pen(prim.color);
     p_.save();
     p_.setFont(font);
@@ -196,12 +183,18 @@ class ListPainter {
 void drawItem(QPainter& p, const FrameItem& item, int height) {
   if (!item.list) return;
   const Matrix& m = item.transform;
-  // (x, y) -> (x m11 + y m21 + m31, height - (x m12 + y m22 + m32))
-  QTransform t(m.m11, -m.m12, m.m21, -m.m22, m.m31, height - m.m32);
+  // (x, y) -> (x m11 + y m21 + m31, flippedRow(x m12 + y m22 + m32))
+  QTransform t(m.m11, -m.m12, m.m21, -m.m22, m.m31, flippedRow(m.m32, height));
   ListPainter(p, *item.list, t).draw();
 }
 
 }  // namespace
+
+QFont logicalQFont(const FontAttrs& attrs) {
+  QFont font(QString::fromStdString(attrs.faceName));
+  font.setStyleHint(QFont::TypeWriter);
+  return font;
+}
 
 void renderFrame(QPainter& p, const Frame& frame, int width, int height) {
   p.save();

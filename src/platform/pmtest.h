@@ -25,6 +25,11 @@ FramePtr lastFrame(Hwnd hwnd);
 std::uint64_t publishCount(Hwnd hwnd);
 // Waits until the window's thread waits for messages with none to hand out.
 bool waitIdle(Hwnd hwnd, int limitMs = 10000);
+// The client window of the class made last and not yet destroyed
+// (NULLHANDLE: none), from any thread. A test that opened a window on a
+// thread of its own waits for it and then for waitIdle, after which the
+// state the window thread set up is safe to read.
+Hwnd clientWindow(const char* className);
 // Called on the GUI thread after each metafile write.
 void onMetafileSaved(std::function<void(const std::string& path, bool ok)> hook);
 
@@ -51,15 +56,18 @@ class ScriptedDialogRunner : public DialogRunner {
   std::vector<Run> runs_;
 };
 
-// Records every message box and answers MBID_OK at once, on any thread.
+// Records every message box and answers at once, on any thread: with the
+// answers pushed, in order, then MBID_OK (a question: MBID_NO).
 class MessageBoxRecorder : public MessageBoxHandler {
  public:
   unsigned show(const MessageBoxRequest& request) override;
   std::vector<MessageBoxRequest> boxes();
+  void pushAnswer(unsigned answer);
 
  private:
   std::mutex m_;
   std::vector<MessageBoxRequest> boxes_;
+  std::vector<unsigned> answers_;
 };
 
 }  // namespace pm::test

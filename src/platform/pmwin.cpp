@@ -245,10 +245,46 @@ Hwnd WinCreateStdWindow(const char* className, const char* title, unsigned frame
   return f;
 }
 
+void createDialogControls(Hwnd dialog) {
+  WindowPtr d = findWindow(dialog);
+  if (!d || !d->dialog) return;
+  for (const DialogItem& item : d->dialog->tmpl->items) {
+    if (item.kind != DialogItem::Control) continue;
+    ClassInfo cls;
+    {
+      Registry& r = registry();
+      std::lock_guard<std::mutex> hold(r.m);
+      auto it = r.classes.find(item.text);
+      if (it == r.classes.end()) continue;
+      cls = it->second;
+    }
+    auto w = std::make_shared<WindowRecord>();
+    w->kind = WindowRecord::ClientWindow;
+    w->className = item.text;
+    w->proc = cls.proc;
+    w->classStyle = cls.style;
+    w->queue = currentAnchor ? currentAnchor->queue : nullptr;
+    w->thread = std::this_thread::get_id();
+    w->width = item.cx;
+    w->height = item.cy;
+    Hwnd h = registerWindow(w);
+    w->frame = dialog;
+    w->client = h;
+    d->dialog->controls.push_back(h);
+    if (w->proc) w->proc(h, WM_CREATE, 0, 0);
+  }
+}
+
 bool WinDestroyWindow(Hwnd hwnd) {
   WindowPtr w = findWindow(hwnd);
   if (!w) return false;
   if (w->kind == WindowRecord::DialogWindow) {
+    for (Hwnd c : w->dialog->controls) {
+      WindowPtr cw = findWindow(c);
+      if (cw && cw->proc && onOwnThread(*cw)) cw->proc(c, WM_DESTROY, 0, 0);
+      if (cw && cw->queue) cw->queue->forget(c);
+      unregisterWindow(c);
+    }
     unregisterWindow(w->self);
     if (GuiBridge* g = gui()) g->destroyWindow(w->self);
     return true;
@@ -377,6 +413,11 @@ unsigned WinMessageBox(Hwnd, Hwnd owner, const char* text, const char* caption, 
   return h->show(request);
 }
 
+bool onGuiThread() {
+  GuiBridge* g = gui();
+  return !g || g->onGuiThread();
+}
+
 void postToGui(std::function<void()> work) {
   if (GuiBridge* g = gui()) g->post(std::move(work));
 }
@@ -393,6 +434,15 @@ std::uint64_t publishCount(Hwnd hwnd) {
 bool waitIdle(Hwnd hwnd, int limitMs) {
   WindowPtr w = clientOf(hwnd);
   return w && w->queue && w->queue->waitIdle(limitMs);
+}
+
+Hwnd clientWindow(const char* className) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> hold(r.m);
+  Hwnd last = NULLHANDLE;
+  for (const auto& [value, w] : r.windows)
+    if (w->kind == WindowRecord::ClientWindow && w->className == className && value > last.value) last = w->self;
+  return last;
 }
 
 void onMetafileSaved(std::function<void(const std::string&, bool)> hook) {

@@ -92,10 +92,22 @@ bool WinStartTimer(Hab hab, Hwnd hwnd, unsigned id, std::uint32_t ms);
 bool WinStopTimer(Hab hab, Hwnd hwnd, unsigned id);
 
 // Message boxes: modal for the caller, which waits for the answer and must
-// hold no lock (the GUI thread may need it meanwhile).
-enum : unsigned { MB_OK = 0, MB_ERROR = 0x10, MB_INFORMATION = 0x20, MB_MOVEABLE = 0x100 };
-enum : unsigned { MBID_OK = 1 };
+// hold no lock (the GUI thread may need it meanwhile). MB_YESNO asks a
+// question with Yes and No (the answer MBID_YES or MBID_NO; Escape is No).
+enum : unsigned {
+  MB_OK = 0,
+  MB_YESNO = 0x4,
+  MB_ERROR = 0x10,
+  MB_INFORMATION = 0x20,
+  MB_QUERY = 0x40,
+  MB_MOVEABLE = 0x100
+};
+enum : unsigned { MBID_OK = 1, MBID_YES = 6, MBID_NO = 7 };
 unsigned WinMessageBox(Hwnd parent, Hwnd owner, const char* text, const char* caption, unsigned id, unsigned style);
+
+// True on the GUI thread, the one that shows message boxes and dialogs (and
+// on any thread while no GUI runs).
+bool onGuiThread();
 
 // Runs a callable on the GUI thread later; never waits. Nothing happens
 // before the GUI is started.

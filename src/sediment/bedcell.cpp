@@ -52,6 +52,8 @@ double sideSourceIn(int l, int i, int j) {
 
 }  // namespace
 
+bool activeBed(int i, int j) { return OBlok[i][j][2] != 0 && (!kblok || kblok[i][j] != 0); }
+
 const SedSourceRecord* sedSourceOf(int b) {
   const SedSourceRecord* found = nullptr;
   for (int s = 1; s <= SedSourceNo && s < 20; ++s)
@@ -124,7 +126,7 @@ void bedcell_rules(int l) {
     for (int j = 2; j <= ynumber; ++j) {
       double* col = conc[l][i][j];
       const double cb = col[0] * bedgrain[l][i][j];
-      const bool active = OBlok[i][j][2] != 0;
+      const bool active = activeBed(i, j);
       const BedExchange x = bedExchange(l, i, j, false);
       double c = col[2];
       if (active) {
@@ -217,6 +219,7 @@ void bedcell_composition(TextFile& log) {
   const bool deposition = BedFlags[1] == 1;
   for (int i = 2; i <= xnumber; ++i)
     for (int j = 2; j <= ynumber; ++j) {
+      if (!activeBed(i, j)) continue;
       if (deposition) {
         byDeposition(i, j);
         continue;

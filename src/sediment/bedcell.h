@@ -16,6 +16,11 @@
 
 #include "model/files.h"
 
+// True when the bed of column (i, j) takes part in the exchange with the
+// flow: its bed cell lies in no blocked-out box (G 13) and the column is no
+// blocked column (G 2).
+bool activeBed(int i, int j);
+
 struct BedExchange {
   double in;   // In
   double own;  // the cell's own coefficient sum S (its centre coefficient with side blocks)

@@ -69,8 +69,7 @@ void restoreLevels() {
       if (z[nz] == *surface) {
         for (int k = 1; k <= nz; ++k) z[k] = in[k - 1];
       } else {
-        const double b = in[0], t = z[nz];
-        for (int k = 1; k <= nz; ++k) z[k] = b + zdistrib[k] * 0.01 * (t - b);
+        stretchColumn(i, j, in[0]);
       }
     }
   FlagBedChangeApplied = 0;
@@ -142,7 +141,7 @@ int applyChange() {
         b = highest;
         ++held;
       }
-      for (int k = 1; k <= nz; ++k) z[k] = b + zdistrib[k] * 0.01 * (t - b);
+      stretchColumn(i, j, b);
       blevel[i][j] = m_dist_z[i][j][2];
     }
   }
@@ -183,6 +182,12 @@ bool readRecord(CharSource& in) {
 }
 
 }  // namespace
+
+void stretchColumn(int i, int j, double bed) {
+  double* z = zval[i][j];
+  const double t = z[znumber];
+  for (int k = 1; k <= znumber; ++k) z[k] = bed + zdistrib[k] * 0.01 * (t - bed);
+}
 
 void bedchange() {
   if (!FlagBedChangePending) {

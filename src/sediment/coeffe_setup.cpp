@@ -15,7 +15,8 @@
 // holds no sediment: nothing crosses the water surface. A wall face (WallK)
 // carries nothing; the centre coefficient of its cell is corrected by the
 // settling flux the face no longer carries. Blocked-out boxes get 1e30 added
-// to their centre coefficient and blocked columns 1e25 in it, in both schemes.
+// to their centre coefficient and blocked columns 1e25 in it, in both schemes;
+// the faces toward a blocked column are closed like walls.
 //
 // The second-order scheme extrapolates the convected face value from the two
 // upwind cells (the flow's face rule) except next to the bed, the surface and
@@ -242,6 +243,69 @@ void blockedBoxes() {
   }
 }
 
+// Blocked columns (G 2) hold no water for the sediment: the faces toward a
+// blocked column carry nothing, as walls, so that no sediment enters or
+// leaves it (its centre coefficient of 1e25 would otherwise make it a sink).
+// The water flow does not know these columns and may still cross such a
+// face; the cell beside it then gets the water that crosses the face into
+// its centre coefficient (F leaving through the face: ap -= F), as the face's
+// two coefficients gave it before, so that what it sends on is what it
+// receives and no sediment is made or lost: water from the blocked column
+// comes clear, and the sediment that water would carry into it stays in the
+// cell. With the second-order scheme the second neighbours that reach into
+// or across a blocked column are cut as well.
+void blockedColumns(bool second) {
+  if (iblok1 < 2 || !kblok) return;
+  const int x = xnumber, y = ynumber;
+  auto open = [&](int i, int j) { return i >= 2 && i <= x && j >= 2 && j <= y && kblok[i][j] != 0; };
+  for (int i = 2; i <= x; ++i)
+    for (int j = 2; j <= y; ++j) {
+      if (kblok[i][j] != 0) continue;
+      for (int k = 2; k <= znumber; ++k) {
+        // Per neighbour: its coefficient toward the blocked column, and the
+        // blocked column's toward it.
+        struct Face {
+          int i, j;
+          double toward, from;
+        } faces[4] = {{i - 1, j, aw[i - 1][j][k], ae[i][j][k]},
+                      {i + 1, j, ae[i + 1][j][k], aw[i][j][k]},
+                      {i, j - 1, an[i][j - 1][k], as[i][j][k]},
+                      {i, j + 1, as[i][j + 1][k], an[i][j][k]}};
+        for (const Face& f : faces)
+          if (open(f.i, f.j))
+            for (int l = 1; l <= lnumber; ++l) ap[l][f.i][f.j][k] += f.toward - f.from;
+        ae[i][j][k] = aw[i][j][k] = as[i][j][k] = an[i][j][k] = 0.0;
+        aw[i - 1][j][k] = ae[i + 1][j][k] = an[i][j - 1][k] = as[i][j + 1][k] = 0.0;
+        if (!second) continue;
+        aee[i][j][k] = aww[i][j][k] = ass[i][j][k] = ann[i][j][k] = 0.0;
+        aww[i - 1][j][k] = aee[i + 1][j][k] = ann[i][j - 1][k] = ass[i][j + 1][k] = 0.0;
+        if (i >= 3) aww[i - 2][j][k] = 0.0;
+        if (i + 2 <= x + 1) aee[i + 2][j][k] = 0.0;
+        if (j >= 3) ann[i][j - 2][k] = 0.0;
+        if (j + 2 <= y + 1) ass[i][j + 2][k] = 0.0;
+      }
+    }
+}
+
+// The water flow knows only the blocked-out boxes of G 13, not the blocked
+// columns of G 2: where its flow enters the G 2 box the sediment sees walls
+// that the water does not. One warning line names the box and the water that
+// flows into it (kg/s).
+void warnFlowIntoBlockedColumns(Log& log) {
+  if (iblok1 < 2 || !flow1 || !flow2) return;
+  double into = 0.0;
+  for (int k = 2; k <= znumber; ++k) {
+    for (int j = jblok1; j <= jblok2; ++j)
+      into += std::max(flow1[iblok1 - 1][j][k], 0.0) + std::max(-flow1[iblok2][j][k], 0.0);
+    for (int i = iblok1; i <= iblok2; ++i)
+      into += std::max(flow2[i][jblok1 - 1][k], 0.0) + std::max(-flow2[i][jblok2][k], 0.0);
+  }
+  if (into > 1e-3)
+    log.printf("Warning: the water flow enters the blocked columns of G 2 (i %d-%d, j %d-%d): %g kg/s, "
+               "which the sediment takes as walls\n",
+               iblok1, iblok2, jblok1, jblok2, into);
+}
+
 void dumpCell(Log& log, int i, int j, int k, int l) {
   log.printf("after last coefficient calculation\n");
   log.printf("i=%d j=%d k=%d l=%d ap = %e\n", i, j, k, l, ap[l][i][j][k]);
@@ -338,6 +402,8 @@ int coeffe_setup2() {
   else
     verticalPowerLaw();
   walls(!second);
+  blockedColumns(second);
+  warnFlowIntoBlockedColumns(log);
   blockedBoxes();
   const int status = centreCoefficients(log, second);
   if (status != 0) return status;

@@ -38,7 +38,7 @@ constexpr int nsm = 20;
 
 bool quiet() { return debugging == 'E'; }
 
-inline bool active(int i, int j) { return OBlok[i][j][2] != 0; }
+inline bool active(int i, int j) { return activeBed(i, j); }
 
 inline bool interior(int i, int j) { return i >= 2 && i <= xnumber && j >= 2 && j <= ynumber; }
 
@@ -103,6 +103,26 @@ void scaleActive(double s) {
   for (int i = 2; i <= xnumber; ++i)
     for (int j = 2; j <= ynumber; ++j)
       if (active(i, j)) BedMove[i][j] *= s;
+}
+
+// The scaling of an accelerated step: deposits are stretched by s, while an
+// eroding column keeps to the limit the time step was chosen for
+// (MaxBedChange times half its depth), since nothing fills a reservoir by
+// eroding it faster. Returns the number of columns so limited.
+int scaleDeposition(double s) {
+  int limited = 0;
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ynumber; ++j) {
+      if (!active(i, j)) continue;
+      double& move = BedMove[i][j];
+      move *= s;
+      const double limit = halfDepth(i, j) * MaxBedChange;
+      if (move < -limit) {
+        move = -limit;
+        ++limited;
+      }
+    }
+  return limited;
 }
 
 // Section 2: one common value, the area-weighted mean of its active columns.
@@ -199,10 +219,12 @@ void accelerate(TextFile& log, double V) {
   if (D > 0.0 && V > 0.0) {
     if (D / V < FillPart) {
       const double s = FillPart * V / D;
-      scaleActive(s);
+      const int limited = scaleDeposition(s);
       stime *= s;
       log.printf("BedMove and times have been scaled with factor %e,\n", s);
       log.printf("due to accelleration procedure on F 23 data set\n");
+      if (limited > 0)
+        log.printf("Erosion of %d columns limited to the bed change of the time step (F 8)\n", limited);
     }
   } else {
     log.printf("No deposition in the reservoir: BedMove and times not scaled on F 23 data set\n");
@@ -213,9 +235,18 @@ void accelerate(TextFile& log, double V) {
   if (left != 0.0) log.printf("Push-on carried %e qubic meters out of the computed bed\n", left);
 }
 
+// The closing status text: a step computed on a field that did not converge
+// is no finished computation (the log gives the iterations and the limit).
+void closingStatus() {
+  if (SedimentLimitReached)
+    statusText(mc_message, "Not converged, resid.: %.3g", SedimentResidual);
+  else
+    statusText(mc_message, "Sediment calculation finished");
+}
+
 void report(TextFile& log, const Limit& m) {
   statusText(mc_v2, "Max timestep %lf sec.", stime);
-  statusText(mc_message, "Sediment calculation finished");
+  closingStatus();
   show();
   for (int i = 2; i <= xnumber; ++i)
     for (int j = 2; j <= ynumber; ++j) {
@@ -238,7 +269,7 @@ void report(TextFile& log, const Limit& m) {
 }  // namespace
 
 void morphology() {
-  std::unique_lock<std::mutex> model(modelLock);
+  std::unique_lock model(modelLock);
   stime = 0.0;
   double V = 0.0;
   {
@@ -259,9 +290,10 @@ void morphology() {
       log.printf("Error, Outblocking of elements can not be done for Multi-Block domain\n");
       log.closeAndExit(1);
     }
-    // The rate divides by the solids share of the deposit.
+    // The rate divides by the solids share of the deposit (the case reader
+    // refuses a share that is not positive; this guards other settings of it).
     if (!(ConvCoef > 0.0)) {
-      log.printf("Error for F 26 in control");
+      log.printf("Error for F 26 in control\n");
       log.closeAndExit(1);
     }
     FlagBedChangePending = 0;
@@ -287,9 +319,7 @@ void morphology() {
       for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) bedgrain[l][i][j] = 0.0;
 
-  suspsedModelLock = &model;
-  suspsed();
-  suspsedModelLock = nullptr;
+  suspsed();  // lets the model go between its iterations
   if (!conc) return;
 
   // Without the log the step is computed all the same, unreported.
@@ -306,7 +336,12 @@ void morphology() {
   for (int i = 2; i <= xnumber; ++i)
     for (int j = 2; j <= ynumber; ++j) bedlevchange[i][j][0] = BedMove[i][j];
   FlagBedChangePending = 1;
-  if (!quiet()) report(log, m);
+  if (!quiet()) {
+    report(log, m);
+  } else if (SedimentLimitReached) {
+    closingStatus();
+    show();
+  }
   if (writeConRes() == 0)
     log.printf("Have written conres file \n");
   else

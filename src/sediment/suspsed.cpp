@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <thread>
 
 #include "model/coefficients.h"
 #include "model/files.h"
+#include "model/flags.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/parallel.h"
@@ -27,8 +27,6 @@
 #include "model/tables.h"
 #include "sediment/bedcell.h"
 #include "sediment/sole_sediment.h"
-
-std::unique_lock<std::mutex>* suspsedModelLock = nullptr;
 
 namespace {
 
@@ -120,7 +118,7 @@ Loads boundaryLoads(int l) {
   }
   for (int i = 2; i <= x; ++i)
     for (int j = 2; j <= y; ++j)
-      if (OBlok[i][j][2] != 0) q.D += bedExchange(l, i, j, false).deposition();
+      if (activeBed(i, j)) q.D += bedExchange(l, i, j, false).deposition();
   return q;
 }
 
@@ -163,16 +161,23 @@ void concSum() {
 
 namespace {
 
-void releaseModelBriefly() {
-  if (!suspsedModelLock || !suspsedModelLock->owns_lock()) return;
-  suspsedModelLock->unlock();
-  std::this_thread::yield();
-  suspsedModelLock->lock();
+// The iteration ran to its limit without meeting its test: the field it
+// leaves is no converged one, and the log and the status text say so.
+void notConverged(int iterations) {
+  SedimentLimitReached = 1;
+  Log log;
+  if (log.ok())
+    log.printf("Sediment iteration not converged after %d iterations: residual %e, limit %e\n", iterations,
+               SedimentResidual, convergence);
+  statusText(mc_message, "Not converged, resid.: %.3g", SedimentResidual);
+  show();
 }
 
 }  // namespace
 
 void suspsed() {
+  SedimentLimitReached = 0;
+  SedimentResidual = 0.0;
   convergence = conv_morph;
   if (!quiet()) {
     statusText(mc_message, "In suspended load calculation");
@@ -237,10 +242,17 @@ void suspsed() {
       if (composition) bedcell_composition(*log);
     }
     concSum();
+    SedimentResidual = residual / L;
     if (reporting && residual / L < convergence) return;
+    if (last) {
+      notConverged(n + 1);
+      return;
+    }
     statusText(mc_message, "Iter: %d, resid.: %lf", n, residual / L);
     show();
     previous = residual;
-    releaseModelBriefly();
+    // Between two iterations a thread that waits for the model (a window
+    // drawing the field as it stands) gets it.
+    modelLock.handOver();
   }
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr GeoScan BedScan{3600000, false};
+constexpr GeoScan BedScan = BedPointScan;
 
 // A quadrant's distance starts here, so a point this far or farther is never taken.
 constexpr double FarAway = 10000.0;
@@ -164,6 +164,9 @@ void bedinter() {
   for (int i = 1; i <= xnumber; ++i) {
     statusText(mc_message, " calculating section %d ", i);
     for (int j = 1; j <= ynumber; ++j) zval[i][j][1] = nodeLevel(i, j, points, log);
+    // Between two sections the grid editor (or a window) that waits for the
+    // model gets it, so the editor stays usable during a long run.
+    modelLock.handOver();
   }
   points.release();
   statusText(mc_message, "Finished bed interpolation");
@@ -171,6 +174,6 @@ void bedinter() {
 }
 
 void BedInterThread() {
-  std::lock_guard<std::mutex> lock(modelLock);
+  std::lock_guard lock(modelLock);
   bedinter();
 }

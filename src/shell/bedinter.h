@@ -3,7 +3,7 @@
 #pragma once
 
 // Thread body started by the grid editor's Make z interpolations: holds the
-// model lock for the whole run and runs bedinter.
+// model lock for the run of bedinter, which hands it over between sections.
 void BedInterThread();
 
 // Sets zval[i][j][1] of every node i = 1..xnumber, j = 1..ynumber from the
@@ -12,5 +12,6 @@ void BedInterThread();
 // once; otherwise the distance-weighted levels of opposite quadrants are
 // averaged, and for a node off the lines j = 1 and j = ynumber the points
 // within its search radius refine the level with the means and lowest levels
-// of three sectors. Sets mc_message; the caller holds the model lock.
+// of three sectors. Sets mc_message; the caller holds the model lock, which
+// goes to a waiting thread between two sections (cross-sections i).
 void bedinter();

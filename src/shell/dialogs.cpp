@@ -1,6 +1,7 @@
 // The parameter dialogs. Values are shown with formatted printing; decimals
 // are read back from the first 7 characters of their field, and a field that
-// is no number or lies outside its range keeps the setting's old value. The
+// is no number or lies outside its range keeps the setting's old value. A
+// field the user left as it was shown keeps the setting's exact value. The
 // user edits without any lock held; the values are stored under the model
 // lock in one step.
 #include "shell/dialogs.h"
@@ -22,6 +23,7 @@
 #include "model/settings.h"
 #include "platform/pmdlg.h"
 #include "platform/pmwin.h"
+#include "shell/shownTexts.h"
 
 using namespace pm;
 
@@ -31,15 +33,6 @@ const char* const SimplecRelaxRefused =
 namespace {
 
 constexpr int FieldChars = 7;  // characters of a field that a number is read from
-
-void setf(Hwnd d, int item, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-void setf(Hwnd d, int item, const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  const std::string text = vcformat(fmt, args);
-  va_end(args);
-  WinSetDlgItemText(d, item, text.c_str());
-}
 
 std::string head(Hwnd d, int item) {
   char buffer[FieldChars + 1] = {};
@@ -123,30 +116,31 @@ bool simplecRefused(char simpleFlag, double velocityRelax) {
 
 }  // namespace
 
-int editMain(Hwnd owner) {
+int editMain(Hwnd owner, int* button) {
   int result = 0;
-  runDialog(
+  ShownTexts shown;
+  const int pressed = runDialog(
       owner, 4001, DID_OK,
-      [](Hwnd d) {
+      [&shown](Hwnd d) {
         WinSetDlgItemText(d, 4002, Title);
         WinSetDlgItemShort(d, 4003, xnumber, true);
         WinSetDlgItemShort(d, 4004, ynumber, true);
         WinSetDlgItemShort(d, 4005, znumber, true);
         WinSetDlgItemShort(d, 4006, lnumber, true);
-        setf(d, 4007, "%6.2f ", level);
-        setf(d, 4008, "%4.1f ", ManningInit);
-        setf(d, 4009, "%8.3f ", discharge);
+        shown.setf(d, 4007, "%6.2f ", level);
+        shown.setf(d, 4008, "%4.1f ", ManningInit);
+        shown.setf(d, 4009, "%8.3f ", discharge);
       },
-      [&result](Hwnd d) {
+      [&result, &shown](Hwnd d) {
         char title[30] = {};
         WinQueryDlgItemText(d, 4002, sizeof title, title);
         const auto more3 = [](int v) { return v > 3; };
         const auto x = only(readShort(d, 4003), more3), y = only(readShort(d, 4004), more3),
                    z = only(readShort(d, 4005), more3), l = only(readShort(d, 4006), [](int v) { return v > 0; });
-        const auto lev = readFloat(d, 4007);
-        const auto man = only(readFloat(d, 4008), [](double v) { return v > 0 && v < 200; });
-        const auto q = only(readFloat(d, 4009), [](double v) { return v > 0; });
-        std::lock_guard<std::mutex> hold(modelLock);
+        const auto lev = shown.read(d, 4007, level, readFloat);
+        const auto man = only(shown.read(d, 4008, ManningInit, readFloat), [](double v) { return v > 0 && v < 200; });
+        const auto q = only(shown.read(d, 4009, discharge, readFloat), [](double v) { return v > 0; });
+        std::lock_guard hold(modelLock);
         std::snprintf(Title, sizeof Title, "%s", title);
         if (!(x && y && z && l && lev && man && q)) return;
         ManningInit = *man;
@@ -158,6 +152,7 @@ int editMain(Hwnd owner) {
         lnumber = *l;
         result = 1;
       });
+  if (button) *button = pressed;
   return result;
 }
 
@@ -165,41 +160,42 @@ void editWaterflow(Hwnd owner) {
   static const int souItems[] = {5031, 5032, 5033, 0, 5035, 5036};
   static const RadioGroup<int, 4> turbulence{{5057, 5058, 5059, 5060}, {0, 1, 2, 3}};
   bool refused = false;
+  ShownTexts shown;
   const int button = runDialog(
       owner, 5000, DID_OK,
-      [](Hwnd d) {
+      [&shown](Hwnd d) {
         for (int n = 1; n <= 6; ++n) {
-          setf(d, 5000 + n, "%4.2f ", relax[n]);
+          shown.setf(d, 5000 + n, "%4.2f ", relax[n]);
           WinSetDlgItemShort(d, 5010 + n, sweeps[n], true);
           WinCheckButton(d, 5020 + n, blockcorr[n] == 1);
           if (souItems[n - 1]) WinCheckButton(d, souItems[n - 1], sou[n] == 1);
         }
         WinCheckButton(d, 5050, lcray != 'Y');
         WinCheckButton(d, 5051, simple != 'Y');
-        setf(d, 5052, "%f ", TimeStep);
-        setf(d, 5056, "%f ", XksWall);
-        setf(d, 5055, "%4.2f ", RelaxRhieChow);
-        setf(d, 5100, "%ld  ", static_cast<long>(iterGlobalMax));
+        shown.setf(d, 5052, "%f ", TimeStep);
+        shown.setf(d, 5056, "%f ", XksWall);
+        shown.setf(d, 5055, "%4.2f ", RelaxRhieChow);
+        shown.setf(d, 5100, "%ld  ", static_cast<long>(iterGlobalMax));
         turbulence.show(d, TurbulenceModel);
       },
-      [&refused](Hwnd d) {
+      [&refused, &shown](Hwnd d) {
         std::optional<double> r[7];
         std::optional<int> s[7];
         int block[7] = {}, so[7] = {};
         for (int n = 1; n <= 6; ++n) {
-          r[n] = only(readFloat(d, 5000 + n), [](double v) { return v > 0.001 && v < 2.0; });
+          r[n] = only(shown.read(d, 5000 + n, relax[n], readFloat), [](double v) { return v > 0.001 && v < 2.0; });
           s[n] = only(readShort(d, 5010 + n), [](int v) { return v >= 1 && v <= 49; });
           block[n] = ticked(d, 5020 + n);
           if (souItems[n - 1]) so[n] = ticked(d, souItems[n - 1]);
         }
         const char newLcray = ticked(d, 5050) ? 'N' : 'Y';
         const char newSimple = ticked(d, 5051) ? 'N' : 'Y';
-        const auto step = only(readFloat(d, 5052), [](double v) { return v > 0; });
-        const auto ks = only(readFloat(d, 5056), [](double v) { return v > 0 && v < 100; });
-        const auto rhieChow = readFloat(d, 5055);
-        const auto iterations = only(readInt(d, 5100), [](int v) { return v > 0; });
+        const auto step = only(shown.read(d, 5052, TimeStep, readFloat), [](double v) { return v > 0; });
+        const auto ks = only(shown.read(d, 5056, XksWall, readFloat), [](double v) { return v > 0 && v < 100; });
+        const auto rhieChow = shown.read(d, 5055, RelaxRhieChow, readFloat);
+        const auto iterations = only(shown.read(d, 5100, int(iterGlobalMax), readInt), [](int v) { return v > 0; });
 
-        std::lock_guard<std::mutex> hold(modelLock);
+        std::lock_guard hold(modelLock);
         refused = simplecRefused(newSimple, r[1].value_or(relax[1]));
         for (int n = 1; n <= 6; ++n) {
           if (n != 1 || !refused) take(relax[n], r[n]);
@@ -237,12 +233,13 @@ void editSedimParam(Hwnd owner) {
   static const Real reals[] = {{6110, &ConcFormCoeff}, {6111, &ConcFormTstar}, {6112, &ConcFormDstar},
                                {6113, &density},       {6114, &shieldscoeff},  {6115, &MaxBedChange},
                                {6133, &conv_morph}};
+  ShownTexts shown;
   runDialog(
       owner, 6100, OK,
-      [](Hwnd d) {
+      [&shown](Hwnd d) {
         formula.show(d, SedimentFormula);
-        for (const Real& r : reals) setf(d, r.item, "%lf ", *r.setting);
-        setf(d, 6116, "%d ", iter_morph);
+        for (const Real& r : reals) shown.setf(d, r.item, "%lf ", *r.setting);
+        shown.setf(d, 6116, "%d ", iter_morph);
         initial.show(d, BedFlags[0]);
         recalc.show(d, BedFlags[1]);
         gradient.show(d, BedFlags[2]);
@@ -251,15 +248,16 @@ void editSedimParam(Hwnd owner) {
         WinCheckButton(d, 6117, SedimentScheme != 0);
         WinCheckButton(d, 6118, FlagZ0Small == 1);
       },
-      [](Hwnd d) {
+      [&shown](Hwnd d) {
         const auto f = formula.read(d);
         std::optional<double> values[std::size(reals)];
-        for (std::size_t n = 0; n < std::size(reals); ++n) values[n] = readDouble(d, reals[n].item);
-        const auto iterations = readInt(d, 6116);
+        for (std::size_t n = 0; n < std::size(reals); ++n)
+          values[n] = shown.read(d, reals[n].item, *reals[n].setting, readDouble);
+        const auto iterations = shown.read(d, 6116, iter_morph, readInt);
         const auto b0 = initial.read(d), b1 = recalc.read(d), b2 = gradient.read(d);
         const int b3 = ticked(d, 6128), b4 = ticked(d, 6130), scheme = ticked(d, 6117), z0 = ticked(d, 6118);
 
-        std::lock_guard<std::mutex> hold(modelLock);
+        std::lock_guard hold(modelLock);
         take(SedimentFormula, f);
         for (std::size_t n = 0; n < std::size(reals); ++n) take(*reals[n].setting, values[n]);
         take(iter_morph, iterations);
@@ -279,14 +277,15 @@ void editSedimParam(Hwnd owner) {
 void editSedimData(Hwnd owner) {
   constexpr int OK = 3779, Rows = 7;
   const auto shownRow = [](int k) { return k == 1 || lnumber >= k; };
+  ShownTexts shown;
   runDialog(
       owner, 6000, OK,
       [&](Hwnd d) {
         for (int k = 1; k <= Rows; ++k) {
           if (shownRow(k)) {
-            setf(d, 6000 + k, "%lf ", inflow[k]);
-            setf(d, 6010 + k, "%lf ", gsize[k]);
-            setf(d, 6020 + k, "%lf ", fallvelo[k]);
+            shown.setf(d, 6000 + k, "%lf ", inflow[k]);
+            shown.setf(d, 6010 + k, "%lf ", gsize[k]);
+            shown.setf(d, 6020 + k, "%lf ", fallvelo[k]);
           } else {
             for (int column = 0; column < 30; column += 10) WinSetDlgItemText(d, 6000 + column + k, "N/A");
           }
@@ -297,11 +296,11 @@ void editSedimData(Hwnd owner) {
         std::optional<double> in[Rows + 1], size[Rows + 1], fall[Rows + 1];
         for (int k = 1; k <= Rows; ++k) {
           if (!shownRow(k)) continue;
-          in[k] = only(readFloat(d, 6000 + k), positive);
-          size[k] = only(readFloat(d, 6010 + k), [](double v) { return v > 0 && v < 1; });
-          fall[k] = only(readFloat(d, 6020 + k), positive);
+          in[k] = only(shown.read(d, 6000 + k, inflow[k], readFloat), positive);
+          size[k] = only(shown.read(d, 6010 + k, gsize[k], readFloat), [](double v) { return v > 0 && v < 1; });
+          fall[k] = only(shown.read(d, 6020 + k, fallvelo[k], readFloat), positive);
         }
-        std::lock_guard<std::mutex> hold(modelLock);
+        std::lock_guard hold(modelLock);
         for (int k = 1; k <= Rows; ++k) {
           take(inflow[k], in[k]);
           take(gsize[k], size[k]);

@@ -7,8 +7,9 @@
 
 // Main parameters (dialog 4001): grid sizes, title and hydraulics of a new
 // case. 1 when OK was pressed and every value passed, else 0 (the title is
-// taken on OK in any case).
-int editMain(pm::Hwnd owner);
+// taken on OK in any case). `button`, when given, gets the button that ended
+// the dialog (DID_CANCEL also for Escape).
+int editMain(pm::Hwnd owner, int* button = nullptr);
 // Parameters for water flow calculaton (dialog 5000); Apply raises
 // FlagFlowParamChange once the values are stored.
 void editWaterflow(pm::Hwnd owner);

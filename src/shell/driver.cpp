@@ -7,6 +7,7 @@
 // driver waits holding no lock.
 #include "shell/driver.h"
 
+#include <atomic>
 #include <chrono>
 #include <initializer_list>
 #include <mutex>
@@ -38,8 +39,9 @@ void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 // False after a sediment set-up that stopped (a centre coefficient without a
 // usable value, no sizes to compute): the coefficients are then incomplete
 // and a sediment computation on them would divide by zero, so it is skipped
-// until a set-up succeeds. The set-up has logged why it stopped.
-bool sedimentReady = true;
+// until a set-up succeeds. The set-up has logged why it stopped. The
+// sediment worker and the driver both set it up, so it is an atomic.
+std::atomic<bool> sedimentReady{true};
 
 // Waits until every flag of `needs` is clear, then sets `own`, in one step
 // under the flag lock.
@@ -66,7 +68,7 @@ void clearFlag(int& flag) {
 // A routine that holds the model lock for its whole run.
 template <typename R>
 auto locked(R routine) {
-  std::lock_guard<std::mutex> model(modelLock);
+  std::lock_guard model(modelLock);
   return routine();
 }
 
@@ -88,12 +90,12 @@ bool sedimentSetUp(bool report) {
 }
 
 char letterAt(int position) {
-  std::lock_guard<std::mutex> model(modelLock);
+  std::lock_guard model(modelLock);
   return run[position];
 }
 
 int passCount() {
-  std::lock_guard<std::mutex> model(modelLock);
+  std::lock_guard model(modelLock);
   return IterF2;
 }
 
@@ -104,7 +106,7 @@ void (*flagWait)() = pause;
 
 void openMapOnBedChanges() {
   {
-    std::lock_guard<std::mutex> model(modelLock);
+    std::lock_guard model(modelLock);
     graph = 'h';
   }
   std::lock_guard<std::mutex> hold(flagLock);
@@ -150,7 +152,7 @@ bool runTaskLetter(char letter, int pass) {
     case 'V':
       locked([] {
         if (FlagRoof == 0) return;
-        initial();
+        initial_surface();
         smetric();
       });
       break;

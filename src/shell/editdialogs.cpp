@@ -11,6 +11,7 @@
 #include "model/tables.h"
 #include "platform/pmdlg.h"
 #include "platform/pmwin.h"
+#include "shell/shownTexts.h"
 
 int idial = 0, jdial = 0;
 double xdial = 0.0, ydial = 0.0, zdial = 0.0;
@@ -47,47 +48,50 @@ void readInteger(Hwnd dialog, int item, int& value) {
   if (pm::WinQueryDlgItemShort(dialog, item, &v, true)) value = v;
 }
 
-// A node index brought into 1 .. n: below 2 gives 1, above n gives n.
-int clampLine(int v, int n) {
-  if (v < 2) return 1;
-  if (v > n) return n;
-  return v;
-}
-
 bool insideGrid(int i, int j) { return i >= 1 && i <= xnumber && j >= 1 && j <= ynumber; }
 
 void setText(Hwnd dialog, int item, const std::string& text) { pm::WinSetDlgItemText(dialog, item, text.c_str()); }
 
 }  // namespace
 
-void channel_set(Hwnd owner) {
+int clampNodeLine(int v, int n) {
+  if (v < 2) return 1;
+  if (v > n) return n;
+  return v;
+}
+
+int channel_set(Hwnd owner) {
   Hwnd d = pm::WinLoadDlg(pm::HWND_DESKTOP, owner, 2001);
-  if (!d) return;
-  if (pm::WinProcessDlg(d) == ButtonOk) {
+  if (!d) return pm::DID_CANCEL;
+  const int button = pm::WinProcessDlg(d);
+  if (button == ButtonOk) {
     readDecimal(d, 5203, 10, xdial);
     readDecimal(d, 5204, 10, ydial);
   }
   pm::WinDestroyWindow(d);
+  return button;
 }
 
 int coor_set(Hwnd owner) {
   Hwnd d = pm::WinLoadDlg(pm::HWND_DESKTOP, owner, 5200);
   if (!d) return 0;
-  idial = clampLine(idial, xnumber);
-  jdial = clampLine(jdial, ynumber);
+  idial = clampNodeLine(idial, xnumber);
+  jdial = clampNodeLine(jdial, ynumber);
   pm::WinSetDlgItemShort(d, 5201, idial, true);
   pm::WinSetDlgItemShort(d, 5202, jdial, true);
-  setText(d, 5203, cformat("%9.4lf ", xdial));
-  setText(d, 5204, cformat("%9.4lf ", ydial));
-  setText(d, 5205, cformat("%9.4lf ", zdial));
+  ShownTexts shown;
+  shown.setf(d, 5203, "%9.4lf ", xdial);
+  shown.setf(d, 5204, "%9.4lf ", ydial);
+  shown.setf(d, 5205, "%9.4lf ", zdial);
   int result = 0;
   if (pm::WinProcessDlg(d) == ButtonOk) {
     readInteger(d, 5201, idial);
     readInteger(d, 5202, jdial);
     if (insideGrid(idial, jdial)) {
-      readDecimal(d, 5203, 10, xdial);
-      readDecimal(d, 5204, 10, ydial);
-      readDecimal(d, 5205, 10, zdial);
+      // A coordinate left as shown keeps its exact value.
+      if (!shown.unedited(d, 5203)) readDecimal(d, 5203, 10, xdial);
+      if (!shown.unedited(d, 5204)) readDecimal(d, 5204, 10, ydial);
+      if (!shown.unedited(d, 5205)) readDecimal(d, 5205, 10, zdial);
       result = 1;
     }
   }
@@ -98,12 +102,12 @@ int coor_set(Hwnd owner) {
 void attractset(Hwnd owner, int i, int j, int type) {
   Hwnd d = pm::WinLoadDlg(pm::HWND_DESKTOP, owner, 9001);
   if (!d) return;
-  i = clampLine(i, xnumber);
-  j = clampLine(j, ynumber);
+  i = clampNodeLine(i, xnumber);
+  j = clampNodeLine(j, ynumber);
   double strength = 1.0, decay = 1.0;
   int edited = 0;  // the entry edited, 0 for a new one
   {
-    std::lock_guard<std::mutex> lock(modelLock);
+    std::lock_guard lock(modelLock);
     for (int n = 1; n <= AttractNo && n <= maxAttractions; n++)
       if (Attract[n].i == i && Attract[n].j == j && Attract[n].type == type) edited = n;
     if (edited) {
@@ -125,7 +129,7 @@ void attractset(Hwnd owner, int i, int j, int type) {
     readSingle(d, 1102, 7, strength);
     readSingle(d, 1103, 7, decay);
     if (insideGrid(i, j) && strength > -1000 && strength < 1000 && decay > 0 && decay < 1000) {
-      std::lock_guard<std::mutex> lock(modelLock);
+      std::lock_guard lock(modelLock);
       // The list may have shrunk while the dialog was open: then it is a new one.
       if (edited > AttractNo) edited = 0;
       if (!edited && AttractNo < maxAttractions) edited = ++AttractNo;

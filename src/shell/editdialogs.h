@@ -16,12 +16,17 @@ extern int idial, jdial;
 extern double xdial, ydial, zdial;
 
 // Dialog 2001: on OK stores the length and width in `xdial`, `ydial`.
-void channel_set(pm::Hwnd owner);
+// Returns the button that ended it (DID_CANCEL for Escape).
+int channel_set(pm::Hwnd owner);
 
 // Dialog 5200 on node (`idial`, `jdial`) with `xdial`, `ydial`, `zdial` filled
 // in by the caller. 1 when the user pressed OK and the node lies in the grid
 // (the values are then in `idial` .. `zdial`), else 0.
 int coor_set(pm::Hwnd owner);
+
+// A node number brought into 1 .. n as the dialogs do it: below 2 gives 1,
+// above n gives n.
+int clampNodeLine(int v, int n);
 
 // Dialog 9001 for an attraction of the given type (0 point attraction in i,
 // 1 point attraction in j, 2 line attraction in i, 3 line attraction in j) at

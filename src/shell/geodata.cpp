@@ -23,7 +23,7 @@ int countGeoLetters(CharSource& in, GeoScan scan) {
   return letters;
 }
 
-bool allocateGeoPoints(GeoPoints& points, int letters, TextFile& log) {
+bool allocateGeoPoints(GeoPoints& points, int letters, TextFile* log) {
   points.release();
   points.letters = letters;
   const std::size_t room = std::size_t(letters) + 2;
@@ -31,7 +31,7 @@ bool allocateGeoPoints(GeoPoints& points, int letters, TextFile& log) {
   for (int a = 0; a < 3; ++a) {
     *arrays[a] = static_cast<double*>(kyallocBlock(room, sizeof(double)));
     if (!*arrays[a]) {
-      log.printf("Allocated %ld byte when out of memory\n", long(a * room * sizeof(double)));
+      if (log) log->printf("Allocated %ld byte when out of memory\n", long(a * room * sizeof(double)));
       points.release();
       return false;
     }
@@ -39,7 +39,7 @@ bool allocateGeoPoints(GeoPoints& points, int letters, TextFile& log) {
   return true;
 }
 
-void readGeoPoints(CharSource& in, GeoScan scan, GeoPoints& points, TextFile& log) {
+void readGeoPoints(CharSource& in, GeoScan scan, GeoPoints& points, TextFile* log) {
   points.count = 0;
   // The characters of the numbers do not count against the bound; the count
   // of letters bounds the points, so that the arrays never overflow.
@@ -53,6 +53,6 @@ void readGeoPoints(CharSource& in, GeoScan scan, GeoPoints& points, TextFile& lo
     points.x[p] = v[0];
     points.y[p] = v[1];
     points.z[p] = v[2];
-    if (std::fabs(v[0]) > 1e6) log.printf("xg = %le\n", v[0]);
+    if (log && std::fabs(v[0]) > 1e6) log->printf("xg = %le\n", v[0]);
   }
 }

@@ -33,14 +33,26 @@ struct GeoScan {
   bool stopAtN;
 };
 
+// The scan of the bed interpolation, which the grid editor's map shares so
+// that it shows the points the interpolation uses.
+constexpr GeoScan BedPointScan{3600000, false};
+
 // The number of letters 'E' within the scan (N).
 int countGeoLetters(CharSource& in, GeoScan scan);
 
 // Creates the three arrays (N + 2 zero-filled doubles each, through the model's
 // block allocator). On failure logs "Allocated %ld byte when out of memory"
 // with the bytes allocated before the failing request and returns false.
-bool allocateGeoPoints(GeoPoints& points, int letters, TextFile& log);
+// Without a log (null) the failure is only returned.
+bool allocateGeoPoints(GeoPoints& points, int letters, TextFile* log);
+inline bool allocateGeoPoints(GeoPoints& points, int letters, TextFile& log) {
+  return allocateGeoPoints(points, letters, &log);
+}
 
 // Reads the records within the scan, at most `letters` points; logs
-// "xg = %le" for a point whose |x| exceeds 1e6 (the point is kept).
-void readGeoPoints(CharSource& in, GeoScan scan, GeoPoints& points, TextFile& log);
+// "xg = %le" for a point whose |x| exceeds 1e6 (the point is kept) when it
+// has a log.
+void readGeoPoints(CharSource& in, GeoScan scan, GeoPoints& points, TextFile* log);
+inline void readGeoPoints(CharSource& in, GeoScan scan, GeoPoints& points, TextFile& log) {
+  readGeoPoints(in, scan, points, &log);
+}

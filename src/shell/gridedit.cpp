@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "graphics/MapWindow.h"
 #include "model/files.h"
@@ -15,8 +16,10 @@
 #include "model/settings.h"
 #include "model/tables.h"
 #include "platform/pmwin.h"
+#include "sediment/bedchange.h"
 #include "shell/bedinter.h"
 #include "shell/editdialogs.h"
+#include "shell/geodata.h"
 #include "shell/gridgen.h"
 
 using namespace pm;
@@ -90,75 +93,61 @@ long bedColor(float z) {
 }
 
 // Reads the bed points of `geodata` for the map; a message box on failure.
+// The map reads the file as the bed interpolation does, so that it shows the
+// points the interpolation uses; they are kept in single precision.
 void makeMap() {
-  CharSource count("geodata");
-  if (!count.ok()) {
-    errorBox("Could not open 'geodata' file");
-    return;
+  GeoPoints points;
+  {
+    CharSource in("geodata");
+    if (!in.ok()) {
+      errorBox("Could not open 'geodata' file");
+      return;
+    }
+    points.letters = countGeoLetters(in, BedPointScan);
   }
-  int letters = 0;
-  for (int n = 0; n < 30000; ++n) {
-    const int c = count.get();
-    if (c == EOF) break;
-    if (c == 'E') ++letters;
-  }
-  std::fprintf(stderr, "NoGeo: %d\n", letters);
-  const std::size_t room = std::size_t(letters) + 2;
+  std::fprintf(stderr, "NoGeo: %d\n", points.letters);
+  const std::size_t room = std::size_t(points.letters) + 2;
   xg = static_cast<float*>(std::calloc(room, sizeof(float)));
   yg = static_cast<float*>(std::calloc(room, sizeof(float)));
   zg = static_cast<float*>(std::calloc(room, sizeof(float)));
-  if (!xg || !yg || !zg) {
+  if (!xg || !yg || !zg || !allocateGeoPoints(points, points.letters, nullptr)) {
     releaseEditMap();
     errorBox("Can not allocate enough memory");
     return;
   }
-  // The scan is bounded by 20 characters per counted record.
-  std::string head;
   {
     CharSource in("geodata");
-    const long bound = 20L * letters;
-    for (long n = 0; n < bound; ++n) {
-      const int c = in.get();
-      if (c == EOF) break;
-      head.push_back(char(c));
-    }
+    if (in.ok()) readGeoPoints(in, BedPointScan, points, nullptr);
   }
-  CharSource in = CharSource::fromText(head);
   float zmax = -1000, zmin = 10000;
-  int points = 0;
-  while (points < letters) {
-    const int c = in.get();
-    if (c == EOF) break;
-    if (c != 'E') continue;
-    double v[3];
-    if (!in.readReals(v, 3)) continue;
-    ++points;
-    xg[points] = float(v[0]);
-    yg[points] = float(v[1]);
-    zg[points] = float(v[2]);
-    if (std::fabs(xg[points]) > 1e6f) std::fprintf(stderr, "xg = %e\n", double(xg[points]));
-    zmax = std::max(zmax, zg[points]);
-    zmin = std::min(zmin, zg[points]);
+  for (int n = 1; n <= points.count; ++n) {
+    xg[n] = float(points.x[n]);
+    yg[n] = float(points.y[n]);
+    zg[n] = float(points.z[n]);
+    if (std::fabs(xg[n]) > 1e6f) std::fprintf(stderr, "xg = %e\n", double(xg[n]));
+    zmax = std::max(zmax, zg[n]);
+    zmin = std::min(zmin, zg[n]);
   }
-  NoGeo = points;
+  NoGeo = points.count;
   for (int k = 1; k <= 4; ++k) zBound[k - 1] = zmin + float(k) * (zmax - zmin) / 5.0f;
   FlagMapRead = 1;
 }
 
+// The dialog shows and edits one node: the last picked one, brought into the
+// grid as the dialog brings its node numbers (so before any pick, node 1, 1).
 void coordinatesCommand(Hwnd hwnd) {
   {
-    std::lock_guard<std::mutex> lock(modelLock);
+    std::lock_guard lock(modelLock);
     if (!xval || !zval) return;
-    const bool inside = iHit >= 0 && iHit <= xnumber + 1 && jHit >= 0 && jHit <= ynumber + 1;
-    idial = iHit;
-    jdial = jHit;
-    xdial = inside ? xval[iHit][jHit] : 0.0;
-    ydial = inside ? yval[iHit][jHit] : 0.0;
-    zdial = inside ? zval[iHit][jHit][1] : 0.0;
+    idial = clampNodeLine(iHit, xnumber);
+    jdial = clampNodeLine(jHit, ynumber);
+    xdial = xval[idial][jdial];
+    ydial = yval[idial][jdial];
+    zdial = zval[idial][jdial][1];
   }
   if (coor_set(hwndEditFrame) == 1) {
     {
-      std::lock_guard<std::mutex> lock(modelLock);
+      std::lock_guard lock(modelLock);
       xval[idial][jdial] = xdial;
       yval[idial][jdial] = ydial;
       zval[idial][jdial][1] = zdial;
@@ -167,6 +156,54 @@ void coordinatesCommand(Hwnd hwnd) {
   } else {
     errorBox("You filled out something wrong in the dialog box");
   }
+}
+
+// The bed of every column as the levels above it were last laid out for it
+// (when the editor opened, or at the last Apply changes); empty: unknown.
+std::vector<double> keptBeds;
+
+void keepBeds() {
+  keptBeds.assign(std::size_t(xnumber) * std::size_t(ynumber), 0.0);
+  for (int i = 1; i <= xnumber; ++i)
+    for (int j = 1; j <= ynumber; ++j) keptBeds[std::size_t(i - 1) * ynumber + (j - 1)] = zval[i][j][1];
+}
+
+bool bedEdited(int i, int j) {
+  if (keptBeds.size() != std::size_t(xnumber) * std::size_t(ynumber)) return true;
+  return zval[i][j][1] != keptBeds[std::size_t(i - 1) * ynumber + (j - 1)];
+}
+
+// Apply changes: the editor, the generators and the bed interpolation move
+// only the bed node of a column; its levels 2..n still stand where the old
+// bed put them. Every edited column is laid out again between its new bed and
+// its kept surface (or roof), as a bed change does, so that the solver's
+// geometry is computed from the edited grid. A column whose bed reaches its
+// surface cannot be laid out: then nothing is applied.
+void applyChanges() {
+  std::string refused;
+  {
+    std::lock_guard lock(modelLock);
+    if (!zval) return;
+    for (int i = 1; i <= xnumber && refused.empty(); ++i)
+      for (int j = 1; j <= ynumber && refused.empty(); ++j)
+        if (bedEdited(i, j) && !(zval[i][j][1] < zval[i][j][znumber]))
+          refused = cformat("The bed of node i=%d j=%d (%.4f m) is at or above its %s (%.4f m).\n"
+                            "The changes are not applied.",
+                            i, j, zval[i][j][1], FlagRoof == 0 ? "roof" : "water surface", zval[i][j][znumber]);
+    if (refused.empty()) {
+      for (int i = 1; i <= xnumber; ++i)
+        for (int j = 1; j <= ynumber; ++j)
+          if (bedEdited(i, j)) stretchColumn(i, j, zval[i][j][1]);
+      keepBeds();
+    }
+  }
+  // The box waits for the user: no lock is held.
+  if (!refused.empty()) {
+    errorBox(refused.c_str());
+    return;
+  }
+  std::lock_guard lock(flagLock);
+  FlagGridChange = 1;
 }
 
 }  // namespace
@@ -239,7 +276,7 @@ void editButtonDown(Hwnd hwnd, int x, int y) {
       int hi = 0, hj = 0;
       bool hit;
       {
-        std::lock_guard<std::mutex> lock(modelLock);
+        std::lock_guard lock(modelLock);
         hit = xval && findNode(x, y, hi, hj);
         if (hit) {
           FlagHit = 1;
@@ -288,7 +325,7 @@ void editButtonDown(Hwnd hwnd, int x, int y) {
 void editButtonUp(Hwnd hwnd, int x, int y) {
   if (FlagNoMovePoint != 0 || FlagHit != 1) return;
   {
-    std::lock_guard<std::mutex> lock(modelLock);
+    std::lock_guard lock(modelLock);
     xval[iHit][jHit] += (x - pressX) / sxDraw;
     yval[iHit][jHit] += (y - pressY) / syDraw;
   }
@@ -313,11 +350,9 @@ void editCommand(Hwnd hwnd, int id) {
     case 7221:
       startThread(BedInterThread);
       break;
-    case 7224: {
-      std::lock_guard<std::mutex> lock(flagLock);
-      FlagGridChange = 1;
+    case 7224:
+      applyChanges();
       break;
-    }
     case 7104:
       coordinatesCommand(hwnd);
       break;
@@ -328,7 +363,7 @@ void editCommand(Hwnd hwnd, int id) {
     case 7106: {
       bool removed = false;
       {
-        std::lock_guard<std::mutex> lock(modelLock);
+        std::lock_guard lock(modelLock);
         if (FastNo > 0) {
           --FastNo;
           removed = true;
@@ -342,7 +377,7 @@ void editCommand(Hwnd hwnd, int id) {
     case 7109: attraction(2); break;
     case 7110: attraction(3); break;
     case 7111: {
-      std::lock_guard<std::mutex> lock(modelLock);
+      std::lock_guard lock(modelLock);
       if (AttractNo > 0) --AttractNo;
       break;
     }
@@ -364,7 +399,7 @@ void editCommand(Hwnd hwnd, int id) {
     case 416: e_yscale *= 1.25; redraw(hwnd); break;
     case 417: e_yscale /= 1.25; redraw(hwnd); break;
     case 409: {
-      std::lock_guard<std::mutex> lock(modelLock);
+      std::lock_guard lock(modelLock);
       homeView();
     }
       redraw(hwnd);
@@ -391,7 +426,7 @@ Mr ClientWinProcEdit(Hwnd hwnd, Msg msg, Mp mp1, Mp mp2) {
       if (!ps) return 0;
       WinSetActiveWindow(HWND_DESKTOP, hwnd);
       {
-        std::lock_guard<std::mutex> lock(modelLock);
+        std::lock_guard lock(modelLock);
         if (xval) editPicture(ps);
       }
       WinEndPaint(ps);
@@ -413,10 +448,16 @@ Mr ClientWinProcEdit(Hwnd hwnd, Msg msg, Mp mp1, Mp mp2) {
   }
 }
 
+void keepEditorBeds() {
+  std::lock_guard lock(modelLock);
+  if (zval) keepBeds();
+}
+
 void EditThread() {
   {
-    std::lock_guard<std::mutex> lock(modelLock);
+    std::lock_guard lock(modelLock);
     homeView();
+    if (zval) keepBeds();
   }
   FlagNoMovePoint = 0;
   FlagMapRead = 0;
@@ -435,9 +476,11 @@ void EditThread() {
   hwndEdit = hwndEditFrame = NULLHANDLE;
   WinDestroyMsgQueue(hmq);
   WinTerminate(hab);
+  // The map is released before the flag is cleared: a new editor may start
+  // as soon as it is, and reads its own map.
+  if (FlagMapRead == 1) releaseEditMap();
   {
     std::lock_guard<std::mutex> lock(flagLock);
     gFlagEdit = 0;
   }
-  if (FlagMapRead == 1) releaseEditMap();
 }

@@ -41,5 +41,9 @@ void editButtonDown(pm::Hwnd hwnd, int x, int y);
 void editButtonUp(pm::Hwnd hwnd, int x, int y);
 // A command of menu 1001.
 void editCommand(pm::Hwnd hwnd, int id);
+// Remembers the bed of every column as the editor finds it (the editor does
+// so when it opens). Apply changes lays out again the levels of the columns
+// whose bed differs since (all of them when nothing was remembered).
+void keepEditorBeds();
 // Releases the bed points of the map.
 void releaseEditMap();

@@ -82,7 +82,7 @@ void spaceLine(int n, const std::function<void(int p, int& i, int& j)>& at, cons
 // Interior nodes from the interpolation in i, in j, or the mean of both.
 enum class Direction { I, J, Mean };
 void interpolate(Direction direction) {
-  std::lock_guard<std::mutex> lock(modelLock);
+  std::lock_guard lock(modelLock);
   if (!gridExists()) return;
   const int nx = xnumber, ny = ynumber;
   for (int i = 2; i <= nx - 1; ++i)
@@ -104,7 +104,7 @@ double sgn(double u) { return u / (std::fabs(u) + 1e-20); }
 }  // namespace
 
 void sides() {
-  std::lock_guard<std::mutex> lock(modelLock);
+  std::lock_guard lock(modelLock);
   if (!gridExists()) return;
   const NoMoveMask fixed;
   const int nx = xnumber, ny = ynumber;
@@ -119,7 +119,7 @@ void Jtransfinite() { interpolate(Direction::J); }
 void Mtransfinite() { interpolate(Direction::Mean); }
 
 void transfinite() {
-  std::lock_guard<std::mutex> lock(modelLock);
+  std::lock_guard lock(modelLock);
   if (!gridExists()) return;
   const NoMoveMask fixed;
   const int nx = xnumber, ny = ynumber;
@@ -135,7 +135,7 @@ void transfinite() {
 }
 
 void elliptic() {
-  std::lock_guard<std::mutex> lock(modelLock);
+  std::lock_guard lock(modelLock);
   if (!gridExists() || !P || !Q) return;
   const int nx = xnumber, ny = ynumber;
   for (int i = 1; i <= nx; ++i)

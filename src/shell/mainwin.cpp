@@ -17,6 +17,7 @@
 #include "model/settings.h"
 #include "model/status.h"
 #include "model/writeControl.h"
+#include "platform/pmdlg.h"
 #include "platform/pmwin.h"
 #include "shell/dialogs.h"
 #include "shell/driver.h"
@@ -26,14 +27,28 @@
 #include "shell/writekoor.h"
 
 int FlagStart = 0;
+bool StartAbandoned = false;
 void (*openEditWindow)() = nullptr;
 void (*startTask)(void (*body)()) = pm::startThread;
 
 const char* const BlockedText = "The model you are trying to start is currently blocked by another process";
+const char* const QuitQuestion = "No case has been made yet.\nDo you want to quit KVORA?";
+const char* const NoGeodataText = "A rectangular grid will be created.\nPlease give the dimensions in the next dialog box.";
+const char* const EmptyGeodataText =
+    "The file 'geodata' holds no points.\nA rectangular grid will be created.\nPlease give the dimensions in the next "
+    "dialog box.";
 
 namespace {
 
 constexpr const char* InfoCaption = "Information message";
+
+// The user quit the first start: no driver, and the program ends as it would
+// when the main window is closed.
+bool abandonStart() {
+  StartAbandoned = true;
+  if (hwndMain) pm::WinPostMsg(hwndMain, pm::WM_QUIT, 0, 0);
+  return false;
+}
 
 void infoBox(const char* text, unsigned style) {
   pm::WinMessageBox(pm::HWND_DESKTOP, hwndMain, text, InfoCaption, 0, style);
@@ -70,7 +85,7 @@ void guardedStart(int& own, std::initializer_list<const int*> busy, void (*statu
 template <class F>
 void underModelLock(F work) {
   if (!initialised()) return;
-  std::lock_guard<std::mutex> hold(modelLock);
+  std::lock_guard hold(modelLock);
   work();
 }
 
@@ -78,7 +93,7 @@ void makePorosityFile() {
   if (!initialised()) return;
   int result;
   {
-    std::lock_guard<std::mutex> hold(modelLock);
+    std::lock_guard hold(modelLock);
     result = porbed();
   }
   infoBox(result == 0 ? "Porosity file is made successfully"
@@ -102,21 +117,33 @@ void parameterDialog(void (*dialog)(pm::Hwnd)) {
 
 // ---- case preparation ----
 
-void makeControl() {
+// Cancel or Escape in a dialog of the first start: the user may have started
+// in the wrong folder and wants out. True when the answer is to quit.
+bool userQuits() {
+  return pm::WinMessageBox(pm::HWND_DESKTOP, pm::NULLHANDLE, QuitQuestion, "KVORA", 0, pm::MB_YESNO | pm::MB_QUERY) ==
+         pm::MBID_YES;
+}
+
+// False when the user quit instead of giving the values.
+bool makeControl() {
   pm::WinMessageBox(pm::HWND_DESKTOP, pm::NULLHANDLE, "Please fill the values in the dialog box to create control file",
                     "Control file not found", 0, pm::MB_OK);
   {
-    std::lock_guard<std::mutex> hold(modelLock);
+    std::lock_guard lock(modelLock);
     xnumber = ynumber = znumber = 4;
     lnumber = 1;
     ManningInit = 50.0;
     discharge = 1.0;
     level = 1.0;
   }
-  while (editMain(pm::NULLHANDLE) != 1) {
+  for (;;) {
+    int button = pm::DID_OK;
+    if (editMain(pm::NULLHANDLE, &button) == 1) break;
+    if (button == pm::DID_CANCEL && userQuits()) return false;
   }
-  std::lock_guard<std::mutex> hold(modelLock);
+  std::lock_guard lock(modelLock);
   writeControlMin();
+  return true;
 }
 
 // Position of node n of `count` nodes spread evenly from a to b. A single
@@ -134,37 +161,57 @@ void writeRectangle(double x0, double x1, double y0, double y1, double bed) {
   out.close();
 }
 
-void makeKoordina() {
-  CharSource geo("geodata");
-  if (geo.ok()) {
-    double xmax = -1e10, ymax = -1e10, xmin = 1e10, ymin = 1e10;
-    for (int n = 0; n < 100000; ++n) {
-      int c = geo.get();
-      if (c == EOF) break;
-      if (c != 'E') continue;
-      double x = 0.0, y = 0.0;
-      if (!geo.readReal(x) || !geo.readReal(y)) continue;
-      if (x > xmax) xmax = x;
-      if (x < xmin) xmin = x;
-      if (y > ymax) ymax = y;
-      if (y < ymin) ymin = y;
-    }
-    writeRectangle(xmin, xmax, ymin, ymax, 0.0);
-    return;
+// The rectangle spanned by the points of `geodata`; false when it holds no
+// point (the extremes would stay at +-1e10).
+bool geodataBox(CharSource& geo, double& xmin, double& xmax, double& ymin, double& ymax) {
+  xmax = ymax = -1e10;
+  xmin = ymin = 1e10;
+  bool any = false;
+  for (int n = 0; n < 100000; ++n) {
+    int c = geo.get();
+    if (c == EOF) break;
+    if (c != 'E') continue;
+    double x = 0.0, y = 0.0;
+    if (!geo.readReal(x) || !geo.readReal(y)) continue;
+    any = true;
+    if (x > xmax) xmax = x;
+    if (x < xmin) xmin = x;
+    if (y > ymax) ymax = y;
+    if (y < ymin) ymin = y;
   }
-  pm::WinMessageBox(pm::HWND_DESKTOP, pm::NULLHANDLE,
-                    "A rectangular grid will be created.\nPlease give the dimensions in the next dialog box.",
-                    "Koordina and geodata files not found", 0, pm::MB_OK);
-  while (!(xdial > 1e-10 && ydial > 1e-10)) channel_set(pm::NULLHANDLE);
+  return any;
+}
+
+// False when the user quit instead of giving the dimensions.
+bool makeKoordina() {
+  const char* text = NoGeodataText;
+  const char* caption = "Koordina and geodata files not found";
+  {
+    CharSource geo("geodata");
+    if (geo.ok()) {
+      double xmin, xmax, ymin, ymax;
+      if (geodataBox(geo, xmin, xmax, ymin, ymax)) {
+        writeRectangle(xmin, xmax, ymin, ymax, 0.0);
+        return true;
+      }
+      text = EmptyGeodataText;
+      caption = "Koordina file not found";
+    }
+  }
+  pm::WinMessageBox(pm::HWND_DESKTOP, pm::NULLHANDLE, text, caption, 0, pm::MB_OK);
+  while (!(xdial > 1e-10 && ydial > 1e-10))
+    if (channel_set(pm::NULLHANDLE) == pm::DID_CANCEL && userQuits()) return false;
   writeRectangle(0.0, xdial, 0.0, ydial, zdial);
+  return true;
 }
 
 }  // namespace
 
-void prepareNewCase() {
-  if (!scanG1()) makeControl();
-  if (findCaseFile("koordina").empty()) makeKoordina();
+bool prepareNewCase() {
+  if (!scanG1() && !makeControl()) return abandonStart();
+  if (findCaseFile("koordina").empty() && !makeKoordina()) return abandonStart();
   startTask(InitialThread);
+  return true;
 }
 
 void mainCommand(int command) {

@@ -22,10 +22,19 @@ pm::Mr ClientWinProc1(pm::Hwnd window, pm::Msg message, pm::Mp mp1, pm::Mp mp2);
 // The case preparation of the first message: scans `control` for G 1 (or
 // makes a minimal control through the Main parameters dialog), makes a
 // rectangular `koordina` when there is none, then starts InitialThread.
-void prepareNewCase();
+// Cancel or Escape in those dialogs asks whether to quit KVORA; Yes returns
+// false with StartAbandoned set, no file written and no thread started.
+bool prepareNewCase();
+// Set when the user quit the first start: the program ends without a case.
+extern bool StartAbandoned;
 
 // The main menu's command handler (the command number of WM_COMMAND).
 void mainCommand(int command);
 
 // The message box of a refused command.
 extern const char* const BlockedText;
+// The first start's boxes: the question after Cancel or Escape, and the
+// Geometry input's introduction without `geodata` and with one of no point.
+extern const char* const QuitQuestion;
+extern const char* const NoGeodataText;
+extern const char* const EmptyGeodataText;

@@ -8,7 +8,7 @@
 #include "model/grid.h"
 
 void writekoor() {
-  std::lock_guard<std::mutex> lock(modelLock);
+  std::lock_guard lock(modelLock);
   TextFile out("koordina.new", TextFile::Replace);
   if (!out.ok()) return;
   if (xval && yval && zval)

@@ -98,13 +98,13 @@ TEST_F(MultiBlockInitTest, BothBanksOfOneSection) {
   }
 }
 
-TEST_F(MultiBlockInitTest, JointsReachingTheLastSectionAreAccepted) {
+TEST_F(MultiBlockInitTest, JointsReachingTheLastMainSectionAreAccepted) {
   makeGrid(25, 6, 4);
-  for (int s : {2, 21, -2, -21}) {
+  for (int s : {2, 17, -2, -17}) {  // sections 2..6 or 17..21 of the main block 2..21
     SCOPED_TRACE(s);
-    sideBlocks({{12, s}});
+    sideBlocks({{21, s}});
     MultiBlockInit();
-    EXPECT_EQ(Pi1MultiBlock[13][s > 0 ? 2 : 6][0], std::abs(s));
+    EXPECT_EQ(Pi1MultiBlock[22][s > 0 ? 2 : 6][0], std::abs(s));
   }
 }
 
@@ -131,6 +131,15 @@ TEST_F(MultiBlockInitTest, InconsistentJointsEndTheProgram) {
        "Input error for W 3 in control\r\nSide block 2: MBStart -22 joins main sections 22 to 26, outside 2..25\r\n"},
       {"block without cells", {{25, 3}},
        "Input error for W 3 in control\r\nSide block 1: MBSkjot 25 leaves it no cells (xnumber 25)\r\n"},
+      {"right bank onto another side block", {{15, 3}, {20, 14}},
+       "Input error for W 3 in control\r\nSide block 2: MBStart 14 joins main sections 14 to 18, beyond the main "
+       "block's last section 15 into side block 1\r\n"},
+      {"left bank onto another side block", {{15, -3}, {20, -17}},
+       "Input error for W 3 in control\r\nSide block 2: MBStart -17 joins main sections 17 to 21, beyond the main "
+       "block's last section 15 into side block 1\r\n"},
+      {"onto the block's own sections", {{12, 21}},
+       "Input error for W 3 in control\r\nSide block 1: MBStart 21 joins main sections 21 to 25, beyond the main "
+       "block's last section 12 into side block 1\r\n"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);

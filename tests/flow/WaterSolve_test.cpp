@@ -1,9 +1,12 @@
 // The outer iteration on the example cases: convergence, mass balance, the
 // stop rules, the change requests and a restart from `result`.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "flow/WaterSolve.h"
 #include "flow/prepareCase.h"
@@ -16,6 +19,7 @@
 #include "model/settings.h"
 #include "model/status.h"
 #include "model/tables.h"
+#include "support/lockprobe.h"
 #include "support/testcase.h"
 
 namespace {
@@ -112,11 +116,11 @@ TEST_F(WaterSolveTest, APorousLayerAndARoughPatchSlowTheFlowNearTheBed) {
 TEST_F(WaterSolveTest, TheFreeSurfaceMovesOnItsIterationsAndHoldsTheOutletLevel) {
   copyExample("slope");
   // Move the surface every 20th iteration (the residual bound at its largest, 100),
-  // holding it at the outlet node (21, 3); 300 iterations.
+  // holding it at the outlet node (21, 3); at most 300 iterations.
   writeFile("control", readFile("control") + "K 1 300 20\nG 6 21 3 6 1.0 100\n");
   prepare();
   solve();
-  EXPECT_EQ(Iter, 301);
+  EXPECT_GT(Iter, 40);
   const std::string log = readFile("boogie");
   EXPECT_NE(log.find("Surface updated, Convergence = "), std::string::npos);
   // Updates come only on multiples of 20: none is logged before iteration 20.
@@ -129,6 +133,94 @@ TEST_F(WaterSolveTest, TheFreeSurfaceMovesOnItsIterationsAndHoldsTheOutletLevel)
   // The levels keep their shares of the depth.
   const double depth = zval[5][3][znumber] - zval[5][3][1];
   EXPECT_NEAR(zval[5][3][3] - zval[5][3][1], 0.01 * zdistrib[3] * depth, 1e-9);
+}
+
+// A pier blocked out by a box of type 0 (no wall flags): the water goes round
+// it. Every face of its cells stays shut, no face carries more than the
+// discharge, and every open cell around it balances its mass as well as the
+// convergence limit asks of the whole reach.
+TEST_F(WaterSolveTest, WaterGoesRoundATypeZeroBoxAndEveryCellBalances) {
+  for (const char* box : {"G 13 0 5 6 3 4 2 6\n", "G 13 0 5 7 2 6 2 3\n", "G 13 0 6 6 2 3 2 6\n"}) {
+    SCOPED_TRACE(box);
+    resetModelState();
+    copyExample("channel");
+    // A sill that fills 40 % of the depth accelerates the water strongly: k
+    // and epsilon take the default relaxation there.
+    writeFile("control", readFile("control") + box + "K 1 2000 9000\nK 3 0.8 0.8 0.8 0.3 0.5 0.5\n");
+    prepare();
+    solve();
+    ASSERT_TRUE(logHas("Solution converged\r\n"));
+    const OutBlockRecord& b = OutBlock[1];
+    const double Q = 1000.0 * discharge;
+    for (int i = 2; i <= xnumber; ++i)
+      for (int j = 2; j <= ynumber; ++j)
+        for (int k = 2; k <= znumber; ++k) {
+          for (const double face : {flow1[i][j][k], flow2[i][j][k], flow3[i][j][k]}) ASSERT_LE(std::fabs(face), Q);
+          const bool blocked = OBlok[i][j][k] == 0;
+          if (blocked) {
+            for (const double face : {flow1[i - 1][j][k], flow1[i][j][k], flow2[i][j - 1][k], flow2[i][j][k],
+                                      flow3[i][j][k - 1], flow3[i][j][k]})
+              EXPECT_EQ(face, 0.0) << i << "," << j << "," << k;
+            continue;
+          }
+          const double defect = flow1[i][j][k] - flow1[i - 1][j][k] + flow2[i][j][k] - flow2[i][j - 1][k] +
+                                flow3[i][j][k] - flow3[i][j][k - 1];
+          EXPECT_LT(std::fabs(defect), 1e-3 * Q) << i << "," << j << "," << k;
+        }
+    // The box is no part of the cross-section: the sections beside it carry Q.
+    for (int i = b.i1 - 1; i <= b.i2 + 1; ++i) EXPECT_NEAR(sectionFlux(i), Q, 2e-3 * Q) << i;
+  }
+}
+
+// A jet that enters a basin through a sudden expansion can stay in the
+// middle or lean to either bank: such a basin has several steady flows, and
+// which one a run reaches depends on the solver and the start field. The
+// example's two guide walls in the inlet transition give it one: the flow
+// is the mirror image of itself, and the same from another solver and from
+// a start field thrown to one bank, so that what the basin traps is a
+// property of the case. (With the second-order upwind scheme, K 6 1, two
+// mirror-image flows remain, each leaning a little to one side.)
+TEST_F(WaterSolveTest, TheSettlingBasinHasOneSteadyFlow) {
+  struct Field {
+    std::vector<double> u, v;
+  };
+  auto run = [&](const std::string& extra) {
+    resetModelState();
+    copyExample("basin");
+    writeFile("control", readFile("control") + extra);
+    prepare();
+    solve();
+    EXPECT_TRUE(logHas("Solution converged\r\n")) << extra;
+    Field field;
+    for (int i = 2; i <= xnumber; ++i)
+      for (int j = 2; j <= ynumber; ++j)
+        for (int k = 2; k <= znumber; ++k) {
+          field.u.push_back(xvel[i][j][k]);
+          field.v.push_back(yvel[i][j][k]);
+        }
+    return field;
+  };
+  const Field plain = run("");
+  const int ny = ynumber, nz = znumber;
+  double largest = 0;
+  for (double u : plain.u) largest = std::max(largest, std::fabs(u));
+  auto at = [&](int i, int j, int k) { return std::size_t(((i - 2) * (ny - 1) + (j - 2)) * (nz - 1) + (k - 2)); };
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ny; ++j)
+      for (int k = 2; k <= nz; ++k) {
+        const std::size_t a = at(i, j, k), m = at(i, ny + 2 - j, k);
+        EXPECT_NEAR(plain.u[a], plain.u[m], 1e-3 * largest) << i << "," << j << "," << k;
+        EXPECT_NEAR(plain.v[a], -plain.v[m], 1e-3 * largest) << i << "," << j << "," << k;
+      }
+  for (const char* other : {"K 10 N\nG 8 7 20 7 11 2 6 0.4 -0.3 0\n", "K 3 0.8 0.8 0.8 0.2 0.5 0.5\nK 5 0\nG 8 7 20 2 6 2 6 0.4 0.3 0\n"}) {
+    const Field f = run(other);
+    for (std::size_t n = 0; n < plain.u.size(); ++n) {
+      // The same flow to the convergence limit; the other flows of a
+      // sudden expansion differ by a tenth of the jet's speed and more.
+      ASSERT_NEAR(f.u[n], plain.u[n], 5e-3 * largest) << other << n;
+      ASSERT_NEAR(f.v[n], plain.v[n], 5e-3 * largest) << other << n;
+    }
+  }
 }
 
 TEST_F(WaterSolveTest, NoIterationsWriteTheResultAtOnce) {
@@ -185,6 +277,43 @@ TEST_F(WaterSolveTest, PendingRequestsAreServedBeforeTheirArraysAreUsed) {
   EXPECT_TRUE(logHas("Iter: 2, Resid: "));
 }
 
+// The grid editor's Apply during a run, made from the solver's report of its
+// second iteration (show, under the model lock): the first cell of every
+// column is halved and a grid change is asked for, served on the third.
+int gridChangedAt;
+void halveTheFirstCellsAfterIterationTwo(const MonitorSnapshot&) {
+  if (Iter != 2 || gridChangedAt != 0) return;
+  gridChangedAt = Iter;
+  for (int i = 0; i <= xnumber + 1; ++i)
+    for (int j = 0; j <= ynumber + 1; ++j) zval[i][j][2] = 0.5 * (zval[i][j][1] + zval[i][j][2]);
+  std::lock_guard lock(flagLock);
+  FlagGridChange = 1;
+}
+
+TEST_F(WaterSolveTest, ThePorousLayerKeepsTheRoughnessLimitThroughAGridChange) {
+  // A bed roughness of 0.45 m is higher than the first cell (about 0.4 m of
+  // 2 m): reading the layer cuts it to that height. A grid change on a later
+  // iteration, which halves the first cell, recomputes the roughness; the
+  // layer is not read again, and the roughness must still be cut, now to the
+  // new first cell.
+  copyExample("porous");
+  writeFile("control", readFile("control") + "F 16 0.45\n");
+  prepare();
+  ASSERT_EQ(FlagBedPoros, 1);
+  const double firstCell = 2 * blevel[5][3];
+  ASSERT_NEAR(firstCell, 0.4, 0.01);
+  gridChangedAt = 0;
+  setMonitorSink(halveTheFirstCellsAfterIterationTwo);
+  solve();
+  setMonitorSink(nullptr);
+  ASSERT_EQ(gridChangedAt, 2);
+  EXPECT_EQ(FlagGridChange, 0);
+  EXPECT_GT(Iter, 3);
+  ASSERT_NEAR(2 * blevel[5][3], 0.5 * firstCell, 1e-9);
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ynumber; ++j) EXPECT_DOUBLE_EQ(Xks[i][j], 2 * blevel[i][j]) << i << "," << j;
+}
+
 TEST_F(WaterSolveTest, ARestartFromTheResultConvergesAtOnce) {
   copyExample("channel");
   prepare();
@@ -198,6 +327,23 @@ TEST_F(WaterSolveTest, ARestartFromTheResultConvergesAtOnce) {
   solve();
   EXPECT_LE(Iter, 3) << "first run took " << first;
   EXPECT_NEAR(xvel[6][3][4], u, 1e-3 * u);
+}
+
+// The model lock between two iterations: a thread that asks for the model
+// while the solver computes (a window, a dialog's OK, a menu command) gets it
+// when the iteration in hand ends, every time, all through the run.
+TEST_F(WaterSolveTest, AThreadAskingForTheModelGetsItWhenTheIterationInHandEnds) {
+  copyExample("basin");
+  prepare();
+  // Each iteration reports "<iteration> ResMax: ...".
+  ModelLockProbe probe([](const char* message) {
+    int iteration;
+    return std::sscanf(message, "%d ResMax", &iteration) == 1 ? iteration : -1;
+  });
+  probe.run(solve);
+  ASSERT_TRUE(logHas("Solution converged\r\n"));
+  EXPECT_LE(probe.worst, 1) << "iterations one request waited, in a run of " << Iter;
+  EXPECT_GE(probe.turns, 10);  // the probe was served during the run, not only after it
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Initial water surface and flow field of an open channel, against hand
 // hydraulics: normal depth, backwater, log-law profiles, continuity.
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <ostream>
+#include <string>
 
 #include "flow/channelcase.h"
 
@@ -26,6 +29,17 @@ struct NormalRow {
   double length, slope, depth;
   std::string sections;
 };
+
+// The sections of a W 2 data set, without its count.
+std::string initialSections(const std::string& w2) {
+  const std::size_t blank = w2.find(' ');
+  return blank == std::string::npos ? "" : w2.substr(blank + 1);
+}
+
+void PrintTo(const NormalRow& row, std::ostream* os) {
+  *os << row.length << " m long, slope " << row.slope << ", normal depth " << row.depth << " m, W 2 sections "
+      << initialSections(row.sections);
+}
 
 class NormalDepthTest : public ChannelTest, public ::testing::WithParamInterface<NormalRow> {};
 
@@ -113,6 +127,14 @@ struct ProfileRow {
   double manning, ks;
 };
 
+void PrintTo(const ProfileRow& row, std::ostream* os) {
+  *os << "Strickler coefficient " << row.manning << ", roughness " << row.ks << " m";
+}
+
+std::string stricklerName(const ::testing::TestParamInfo<ProfileRow>& info) {
+  return "Strickler" + std::to_string(static_cast<int>(info.param.manning));
+}
+
 class LogProfileTest : public ChannelTest, public ::testing::WithParamInterface<ProfileRow> {};
 
 // u = (u*/0.4) ln(30 y / ks) with ks = (26/M)^6 limited to 0.0001..0.1 m.
@@ -131,7 +153,8 @@ TEST_P(LogProfileTest, VelocityFollowsTheLogLaw) {
 
 INSTANTIATE_TEST_SUITE_P(Roughness, LogProfileTest,
                          ::testing::Values(ProfileRow{30, 0.1}, ProfileRow{40, std::pow(26.0 / 40, 6)},
-                                           ProfileRow{180, 0.0001}));
+                                           ProfileRow{180, 0.0001}),
+                         stricklerName);
 
 TEST_F(ChannelTest, LogLawRatioForStrickler40) {
   const double ks = std::pow(26.0 / 40, 6);
@@ -167,6 +190,16 @@ struct DryRow {
   double dryDepth;
 };
 
+void PrintTo(const DryRow& row, std::ostream* os) {
+  *os << "fill criterion " << row.fill << " (F 23), bank dug " << row.dryDepth << " m below the water level";
+}
+
+std::string fillName(const ::testing::TestParamInfo<DryRow>& info) {
+  std::string name = "Fill";
+  for (const char* p = info.param.fill; *p; ++p) name += std::isdigit(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
 class DryBankTest : public ChannelTest, public ::testing::WithParamInterface<DryRow> {};
 
 // A bank line whose bed lies less than 0.1 m below the water level is dug to
@@ -189,17 +222,26 @@ TEST_P(DryBankTest, ShallowBankDugToTheDryDepth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FillCriteria, DryBankTest,
-                         ::testing::Values(DryRow{"0", 0.1}, DryRow{"0.3", 0.3}, DryRow{"0.005", 0.1}));
+                         ::testing::Values(DryRow{"0", 0.1}, DryRow{"0.3", 0.3}, DryRow{"0.005", 0.1}), fillName);
 
-// Task letter V: the surface and the grid are set, the flow field is not.
-TEST_F(ChannelTest, RunWithVStopsAfterTheGeometry) {
+// Task letter V: the surface and the grid are set again, the flow field is
+// left as it is. The case preparation sets the start field whatever the run
+// string holds, so that a run string with V still starts from a moving field.
+TEST_F(ChannelTest, TaskLetterVSetsTheSurfaceAndKeepsTheFlowField) {
   ChannelCase c;
   c.level = 2.0;
-  c.run = "MV";
+  c.run = "WV";
   readAndInitialise(c);
   EXPECT_NEAR(zval[11][3][znumber], 2.0, 1e-12);
+  EXPECT_GT(xvel[5][3][3], 0.0);
+  EXPECT_GT(bedshear[5][3], 0.0);
+  xvel[5][3][3] = 0.123;
+  bedshear[5][3] = -2.0;
+  for (int j = 1; j <= ynumber; ++j) zval[11][j][znumber] = 2.5;
+  initial_surface();
+  EXPECT_NEAR(zval[11][3][znumber], 2.0, 1e-12);
   EXPECT_GT(m_armap[5][3], 0);
-  EXPECT_EQ(xvel[5][3][3], 0.0);
+  EXPECT_EQ(xvel[5][3][3], 0.123);
   EXPECT_EQ(bedshear[5][3], -2.0);
 }
 
@@ -216,8 +258,7 @@ TEST_F(ChannelTest, LoggedBedReplayedOnce) {
   EXPECT_EQ(lines, 2u * (xnumber - 1));
   const double bed = zval[6][3][1];
   EXPECT_GT(bed, c.bedAt(6, 3) + 0.01);
-  std::memcpy(run, "V         ", 10);
-  initial();
+  initial_surface();
   EXPECT_EQ(zval[6][3][1], bed);
 }
 
@@ -227,6 +268,12 @@ struct FailRow {
   int code;
   const char* log;
 };
+
+void PrintTo(const FailRow& row, std::ostream* os) {
+  *os << "W 2 sections " << initialSections(row.sections);
+  if (!row.zlevels.empty()) *os << ", levels " << row.zlevels << " (G 3)";
+  *os << ", ends with code " << row.code;
+}
 
 class InitialFailureTest : public ChannelTest, public ::testing::WithParamInterface<FailRow> {};
 

@@ -16,6 +16,15 @@ bool cutBy(const CellIndex& c, int d) {
   return flag == (d % 2 == 0 ? 1 : -1);
 }
 
+// Whether cell c lies in a blocked-out box.
+bool inBox(const CellIndex& c) {
+  for (int n = 1; n <= OutBlockNo; ++n) {
+    const OutBlockRecord& b = OutBlock[n];
+    if (c.i >= b.i1 && c.i <= b.i2 && c.j >= b.j1 && c.j <= b.j2 && c.k >= b.k1 && c.k <= b.k2) return true;
+  }
+  return false;
+}
+
 // A uniform box grid with uniform c: each coefficient is 1000 A^2 c, with
 // the c of the scheme (invAPC for SIMPLEC), and nothing couples through the
 // grid's boundary faces.
@@ -49,7 +58,8 @@ TEST_F(PressureCorrection, UniformGridGivesTheAreaSquaredTimesC) {
 
 // The coupling of two cells is the same from both sides, across the side-
 // block joints too, except where a wall flag cuts it on one side only: the
-// flagged side is 0, every other coupling positive. The last section before
+// flagged side is 0, every other coupling positive. A blocked-out cell is
+// coupled to nothing. The last section before
 // a side block is not coupled to the block's first section.
 TEST_F(PressureCorrection, CouplingIsSymmetricExceptWhereAFlagCutsOneSide) {
   struct Case {
@@ -102,7 +112,12 @@ TEST_F(PressureCorrection, CouplingIsSymmetricExceptWhereAFlagCutsOneSide) {
               continue;
             }
             if (!(c.cell == storage[d])) ++joints;
-            if (cutBy(p, d)) {
+            if (inBox(p) || inBox(c.cell)) {
+              // No face of a blocked-out cell carries flux, so none is
+              // corrected: both sides are cut, whatever the box's type.
+              EXPECT_EQ(c.a, 0);
+              EXPECT_EQ(theirs[back].a, 0);
+            } else if (cutBy(p, d)) {
               EXPECT_EQ(c.a, 0);
               ++cut;
             } else {

@@ -2,6 +2,7 @@
 // norms, relaxation and the start values of a fresh start.
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <tuple>
 #include <vector>
@@ -20,6 +21,11 @@ struct InletRow {
   std::string zlevels;
   double eddyMult;
 };
+
+void PrintTo(const InletRow& row, std::ostream* os) {
+  *os << "levels " << (row.zlevels.empty() ? "0 20 40 60 80 100" : row.zlevels) << " (G 3), eddy viscosity factor "
+      << row.eddyMult << " (F 9)";
+}
 
 class InletProfileTest : public ChannelTest, public ::testing::WithParamInterface<InletRow> {};
 
@@ -301,7 +307,11 @@ TEST_F(ChannelTest, DeadInletRefused) {
   for (int j = 0; j <= ynumber + 2; ++j)
     for (int k = 0; k <= znumber + 2; ++k) xvel[1][j][k] = yvel[1][j][k] = 0;
   FlagInitialized = 0;
-  EXPECT_EXIT(startup(), ::testing::ExitedWithCode(256 - 2), "");
+  // The set-up itself leaves the field at rest alone (a run string may read
+  // `result` next); the flow computation refuses it.
+  startup();
+  EXPECT_EQ(NormResidual[4], 0.0);
+  EXPECT_EXIT(requireInletFlow(), ::testing::ExitedWithCode(256 - 2), "");
   EXPECT_TRUE(logHas("Error in setting of residual (stest)\r\n"));
 }
 
@@ -311,6 +321,15 @@ struct BalanceRow {
   int code;  // 0: passes
   const char* log;
 };
+
+void PrintTo(const BalanceRow& row, std::ostream* os) {
+  os->precision(10);
+  *os << "inflow " << row.in << " m3/s, outflow " << row.out << " m3/s, ";
+  if (row.code == 0)
+    *os << "passes";
+  else
+    *os << "ends with code " << row.code;
+}
 
 class BalanceTest : public ChannelTest, public ::testing::WithParamInterface<BalanceRow> {};
 

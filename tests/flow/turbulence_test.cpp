@@ -2,10 +2,13 @@
 // linear velocity fields on box and skewed grids, the hand values of a simple
 // shear flow for both models, the sinks, the RNG coefficient, and the cells
 // at a side-block joint.
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "flow/MultiBlockInit.h"
+#include "flow/channelcase.h"
 #include "flow/flowphysics.h"
 #include "flow/smetric.h"
 #include "flow/turbulence.h"
@@ -38,19 +41,42 @@ void setVelocity(const Velocity& vel) {
 
 const std::vector<double> Stretched = {0, 10, 25, 45, 70, 100};
 
-// A plan grid either rectangular (2 m by 1 m cells) or skewed and rotated
-// (parallelogram cells of plan area 1.68 m2), depth 3 m on stretched levels.
-double planGrid(bool skewed) {
+enum class Plan { Box, Skewed, Fan };
+
+// A plan grid of rectangular cells (2 m by 1 m), of skewed and rotated
+// parallelograms (plan area 1.68 m2), or of trapezoids: sections 2 m apart
+// across a reach that widens by a tenth per metre, symmetric about y = 0
+// (plan area 2 (1 + 0.1 (2 i - 3)) in section i); depth 3 m on stretched
+// levels. Returns the plan area of a cell of section i.
+std::function<double(int)> planGrid(Plan plan) {
   makeGrid(6, 5, int(Stretched.size()));
   for (int k = 1; k <= znumber; ++k) zdistrib[k] = Stretched[k - 1];
   fillNodes(1, xnumber, [&](int i, int j, double& x, double& y, double& bed, double& top) {
-    x = skewed ? 1.5 * (i - 1) + 0.4 * (j - 1) : 2.0 * (i - 1);
-    y = skewed ? 0.3 * (i - 1) + 1.2 * (j - 1) : 1.0 * (j - 1);
+    switch (plan) {
+      case Plan::Box: x = 2.0 * (i - 1), y = 1.0 * (j - 1); break;
+      case Plan::Skewed: x = 1.5 * (i - 1) + 0.4 * (j - 1), y = 0.3 * (i - 1) + 1.2 * (j - 1); break;
+      case Plan::Fan: x = 2.0 * (i - 1), y = (j - 3) * (1.0 + 0.1 * x); break;
+    }
     bed = 0;
     top = 3.0;
   });
   metric();
-  return skewed ? 1.68 : 2.0;
+  switch (plan) {
+    case Plan::Box: return [](int) { return 2.0; };
+    case Plan::Skewed: return [](int) { return 1.68; };
+    default: return [](int i) { return 2.0 * (1.0 + 0.1 * (2 * i - 3)); };
+  }
+}
+
+// Production of the standard model's k equation of the velocities set, with
+// a uniform effective viscosity, into `source`.
+void kProduction(double viscosity) {
+  fillField(gama, viscosity);
+  fillField(kinen, 0.01);
+  fillField(epsilon, 0.001);
+  TurbulenceModel = 0;
+  Equation = 5;
+  turbulence();
 }
 
 double cellHeight(int k) { return 3.0 * (Stretched[k - 1] - Stretched[k - 2]) / 100.0; }
@@ -80,11 +106,12 @@ TEST_F(TurbulenceTest, ProductionOfLinearVelocityFields) {
   };
   TurbulenceModel = 0;
   Equation = 5;
-  for (bool skewed : {false, true})
+  const char* const planNames[] = {"box plan", "skewed plan", "trapezoidal plan"};
+  for (Plan p : {Plan::Box, Plan::Skewed, Plan::Fan})
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.name << (skewed ? ", skewed plan" : ", box plan"));
+      SCOPED_TRACE(testing::Message() << c.name << ", " << planNames[int(p)]);
       resetModelState();
-      const double plan = planGrid(skewed);
+      const auto plan = planGrid(p);
       fillField(gama, 2.5);
       fillField(kinen, 0.01);
       fillField(epsilon, 0.001);
@@ -94,7 +121,7 @@ TEST_F(TurbulenceTest, ProductionOfLinearVelocityFields) {
       for (int i = 3; i < xnumber; ++i)
         for (int j = 3; j < ynumber; ++j)
           for (int k = 3; k < znumber; ++k) {
-            const double volume = plan * cellHeight(k);
+            const double volume = plan(i) * cellHeight(k);
             EXPECT_NEAR(source[i][j][k], 2.5 * volume * c.strain, 1e-12 * volume) << i << "," << j << "," << k;
           }
     }
@@ -254,12 +281,7 @@ TEST_F(TurbulenceTest, JointCellsSeeEachOtherAcrossTheJoint) {
           zvel[i][j][k] = 0.0;
         }
       }
-    fillField(gama, 1.5);
-    fillField(kinen, 0.01);
-    fillField(epsilon, 0.001);
-    TurbulenceModel = 0;
-    Equation = 5;
-    turbulence();
+    kProduction(1.5);
     const double h = 0.5, strain = a * a + 2 * c * c;
     const int bankLine = s > 0 ? 2 : ny;
     int** table = s > 0 ? Pj1MultiBlock : Pj2MultiBlock;
@@ -277,6 +299,55 @@ TEST_F(TurbulenceTest, JointCellsSeeEachOtherAcrossTheJoint) {
     for (int j = 2; j <= ny; ++j)
       for (int k = 2; k <= znumber; ++k) EXPECT_EQ(source[t.nm][j][k], source[t.nm - 1][j][k]) << j << "," << k;
   }
+}
+
+// The settling basin's grid is its own mirror image about its middle line.
+// A flow field and its mirror image (j to ynumber + 2 - j, v to -v) give
+// mirrored productions, cell for cell: the discretisation takes no side.
+TEST_F(ChannelTest, MirroredBasinFlowHasTheMirroredProduction) {
+  writeExample("basin");
+  initialiseWrittenCase();
+  const int ny = ynumber;
+  ASSERT_EQ(yval[8][1], -yval[8][ny]);
+  // An uneven flow in every cell, boundary layers included.
+  for (int i = 0; i <= xnumber + 2; ++i)
+    for (int j = 0; j <= ny + 2; ++j)
+      for (int k = 0; k <= znumber + 2; ++k) {
+        xvel[i][j][k] = 0.4 + 0.2 * std::sin(0.7 * i + 1.3 * j + 0.4 * k);
+        yvel[i][j][k] = 0.1 * std::cos(0.5 * i - 0.9 * j + 0.3 * k);
+        zvel[i][j][k] = 0.01 * std::sin(1.1 * i + 0.2 * j - 0.8 * k);
+      }
+  kProduction(2.5);
+  std::vector<double> before;
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ny; ++j)
+      for (int k = 2; k <= znumber; ++k) before.push_back(source[i][j][k]);
+
+  for (int i = 0; i <= xnumber + 2; ++i)
+    for (int j = 0; j < ny + 2 - j; ++j)
+      for (int k = 0; k <= znumber + 2; ++k) {
+        const int m = ny + 2 - j;
+        std::swap(xvel[i][j][k], xvel[i][m][k]);
+        std::swap(zvel[i][j][k], zvel[i][m][k]);
+        const double v = yvel[i][j][k];
+        yvel[i][j][k] = -yvel[i][m][k];
+        yvel[i][m][k] = -v;
+      }
+  if (ny % 2 == 0)  // a middle row of cells is its own mirror image
+    for (int i = 0; i <= xnumber + 2; ++i)
+      for (int k = 0; k <= znumber + 2; ++k) yvel[i][(ny + 2) / 2][k] *= -1.0;
+  kProduction(2.5);
+  std::size_t n = 0;
+  double largest = 0;
+  for (int i = 2; i <= xnumber; ++i)
+    for (int j = 2; j <= ny; ++j)
+      for (int k = 2; k <= znumber; ++k, ++n) {
+        // To round-off: the cell geometry of a mirrored cell is summed
+        // from its nodes in another order.
+        EXPECT_NEAR(source[i][ny + 2 - j][k], before[n], 1e-12 * before[n]) << i << "," << j << "," << k;
+        largest = std::max(largest, before[n]);
+      }
+  EXPECT_GT(largest, 0.0);
 }
 
 TEST_F(TurbulenceTest, OtherEquationNumberIsAnInternalError) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "flow/WaterSolve.h"
 #include "flow/prepareCase.h"
 #include "graphics/AnimateWindow.h"
 #include "graphics/GraphicsFrame.h"
@@ -100,8 +101,7 @@ class AnimateTest : public CaseFolderTest {
       gFlagAnim = 1;
     }
     startThread(AnimateThread);
-    ASSERT_TRUE(test::processEventsUntil([] { return animateWindow.client && WinIsWindow(animateWindow.client); }));
-    client = animateWindow.client;
+    ASSERT_TRUE(test::processEventsUntil([&] { return bool(client = test::clientWindow(animateWindow.className)); }));
     open_ = true;
     ASSERT_TRUE(test::waitIdle(client));
   }
@@ -343,7 +343,7 @@ TEST_F(AnimateTest, WindowRunsTheParticleOnItsTimerAndRestartsAtAClick) {
   test::advanceClock(100);
   ASSERT_TRUE(test::waitIdle(client));
   {
-    std::lock_guard<std::mutex> model(modelLock);
+    std::lock_guard model(modelLock);
     EXPECT_NEAR(place[0][0], 40 + 0.5 * dtHand, 1e-12);
   }
   f = test::lastFrame(client);
@@ -361,7 +361,7 @@ TEST_F(AnimateTest, WindowRunsTheParticleOnItsTimerAndRestartsAtAClick) {
   // A click at node (8, 2) restarts the particle there and redraws the disc.
   post(WM_BUTTON1DOWN, MPFROM2SHORT(490, 14));
   {
-    std::lock_guard<std::mutex> model(modelLock);
+    std::lock_guard model(modelLock);
     EXPECT_EQ(kplace[0][0], 8);
     EXPECT_EQ(kplaceorig[0][0], 8);
     EXPECT_DOUBLE_EQ(place[0][0], 70);
@@ -379,3 +379,82 @@ TEST_F(AnimateTest, WindowRunsTheParticleOnItsTimerAndRestartsAtAClick) {
 }
 
 }  // namespace
+
+// Section "70" and line 40 on the 11 by 6 channel: the window starts the
+// particle at the last node that bounds cells, (11, 6), and draws the disc
+// there, not at the picture's origin.
+TEST_F(AnimateTest, NodeChoicesBeyondTheGridStartAtTheLastNode) {
+  xnode = 70;
+  ynode = 40;
+  open();
+  EXPECT_EQ(xnode, 11);
+  EXPECT_EQ(ynode, 6);
+  FramePtr f = test::lastFrame(client);
+  ASSERT_TRUE(f && f->dynamics.size() == 1);
+  EXPECT_EQ(discOf(*f->dynamics[0].list).centre, (Point{700, 70}));
+  std::lock_guard model(modelLock);
+  EXPECT_EQ(kplace[0][0], 11);
+  EXPECT_DOUBLE_EQ(place[0][0], 100);
+  EXPECT_DOUBLE_EQ(place[0][1], 10);
+}
+
+// The T-junction with its computed flow: a particle released in the side
+// channel (stored behind the main block, sections 22..27, running from the
+// bank along -y) passes the joint into the main channel, is carried
+// downstream, and comes back to its start at the main block's outlet
+// section 21, never beyond a bank of the main channel (y 0..10 m).
+class TributaryTest : public CaseFolderTest {
+ protected:
+  void SetUp() override {
+    CaseFolderTest::SetUp();
+    copyExample("tjunction");
+    prepareCase();
+    WaterSolve();
+    ASSERT_EQ(xnumber, 27);
+    ASSERT_EQ(MBSkjot[1], 21);
+    a_xscale = a_yscale = 1;
+    a_movex = a_movey = 0;
+    speed = 1;
+    ParFallVel = 0;
+    graph = 'g';
+    ps = GpiCreatePS(nullptr, nullptr, PU_LOENGLISH, false);
+  }
+  void TearDown() override {
+    GpiDestroyPS(ps);
+    speed = 1;
+    CaseFolderTest::TearDown();
+  }
+  Hps ps = nullptr;
+};
+
+TEST_F(TributaryTest, ParticleFromTheSideChannelLeavesByTheMainOutlet) {
+  for (double factor : {1.0, 0.5, 0.25}) {
+    SCOPED_TRACE(factor);
+    xnode = 25;  // the middle of the side channel, 6 m from the bank
+    ynode = 4;
+    animateSetUp({});
+    animatePicture(ps);
+    speed = factor;
+    ASSERT_LT(place[0][1], -5);
+    bool inMain = false;
+    double x = 0, y = 0;
+    int steps = 0;
+    for (; steps < 2000; ++steps) {
+      x = place[0][0] + animDt * speed * xvel[kplace[0][0]][kplace[0][1]][kplace[0][2]];
+      y = place[0][1] + animDt * speed * yvel[kplace[0][0]][kplace[0][1]][kplace[0][2]];
+      animateStep(ps);
+      if (kplace[0][0] == kplaceorig[0][0] && place[0][0] == placeorig[0][0] && place[0][1] == placeorig[0][1]) break;
+      if (kplace[0][0] <= MBSkjot[1]) {
+        inMain = true;
+        EXPECT_GE(place[0][1], 0) << "step " << steps;
+        EXPECT_LE(place[0][1], 10) << "step " << steps;
+      }
+    }
+    EXPECT_TRUE(inMain);
+    EXPECT_LT(steps, 2000);
+    // The last step ends at the outlet section, 38..40 m, inside the banks.
+    EXPECT_GE(x, 37);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(y, 10);
+  }
+}

@@ -109,6 +109,9 @@ class CrossTest : public CaseFolderTest {
     ynode = znode = 3;
     graph = 'V';
     std::snprintf(Title, sizeof Title, "%-30s", "straight channel");
+    // The home view of a case that sets none (the example sets its own).
+    xscale = yscale = zscale = 1;
+    movex = movey = 0;
     c_yscale = c_zscale = 1;
     c_movex = c_movey = 0;
     v_mult_scale = 1;
@@ -300,13 +303,20 @@ TEST_F(CrossTest, XcycGeometryPlacesNodesByPlanYAndOneScale) {
 }
 
 TEST_F(CrossTest, DegenerateSectionDrawsOnlyTheTexts) {
-  // A section of no width and no depth has no scale.
-  levels(6, 0.0);
-  for (int j = 0; j <= ynumber + 1; ++j) yval[6][j] = 0.0;
-  const DisplayList list = drawn();
-  EXPECT_TRUE(drawnLines(list, CLR_BLUE).empty());
-  EXPECT_TRUE(drawnLines(list, CLR_GREEN).empty());
-  EXPECT_EQ(textsOf(list).size(), 4u);
+  // A section of no width, of no depth, or of neither has no scale.
+  struct Case {
+    const char* name;
+    bool noWidth, noDepth;
+  };
+  for (const Case& c : {Case{"no width", true, false}, Case{"no depth", false, true}, Case{"neither", true, true}}) {
+    SCOPED_TRACE(c.name);
+    levels(6, c.noDepth ? 0.0 : 0.5);
+    for (int j = 0; j <= ynumber + 1; ++j) yval[6][j] = c.noWidth ? 0.0 : 2.0 * (j - 1);
+    const DisplayList list = drawn();
+    EXPECT_TRUE(drawnLines(list, CLR_BLUE).empty());
+    EXPECT_TRUE(drawnLines(list, CLR_GREEN).empty());
+    EXPECT_EQ(textsOf(list).size(), 4u);
+  }
 }
 
 // --- the window ---
@@ -330,8 +340,7 @@ class CrossWindowTest : public CrossTest {
       gFlagCross = 1;
     }
     startThread(CrossThread);
-    ASSERT_TRUE(test::processEventsUntil([] { return crossWindow.hps != nullptr && crossWindow.client; }));
-    client = crossWindow.client;
+    ASSERT_TRUE(test::processEventsUntil([&] { return bool(client = test::clientWindow(crossWindow.className)); }));
     ASSERT_TRUE(test::waitIdle(client));
     ASSERT_TRUE(test::processEventsUntil([&] { return test::lastFrame(client) != nullptr; }));
   }
@@ -377,9 +386,23 @@ TEST_F(CrossWindowTest, NodeCommandsMoveTheSection) {
   EXPECT_TRUE(has(shown(CLR_BLUE), {{5, -65}, {145, -65}}));
   EXPECT_TRUE(has(shown(CLR_BLUE), {{565, 285}, {705, 285}}));
   // "70" lies beyond the 11 sections: the picture is drawn at the last
-  // section line there is, 12.
+  // section line that bounds cells, 11, with its bed and surface, and the
+  // info line says what became of the choice.
+  levels(11, 0.5);
   command(921);
-  EXPECT_EQ(xnode, xnumber + 1);
+  EXPECT_EQ(xnode, xnumber);
+  EXPECT_TRUE(has(shown(CLR_BLUE), {{X6[1], Y6[1]}, {X6[2], Y6[1]}}));
+  EXPECT_TRUE(has(shown(CLR_BLUE), {{X6[1], Y6[6]}, {X6[2], Y6[6]}}));
+  FramePtr f = test::lastFrame(client);
+  ASSERT_TRUE(f && f->items.size() == 1);
+  const std::vector<std::string> texts = picture::texts(*f->items[0].list);
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[3].substr(0, 17), "Velocity(11,3,3) ");
+  EXPECT_EQ(texts[3].substr(35), "  i 70 beyond the grid: 11");
+  // The next picture at the same node has nothing to say.
+  command(1704);
+  f = test::lastFrame(client);
+  EXPECT_EQ(picture::texts(*f->items[0].list)[3].size(), 35u);
 }
 
 TEST_F(CrossWindowTest, ViewCommandsAndBackToZeroOffsets) {

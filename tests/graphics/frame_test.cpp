@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -303,11 +304,33 @@ TEST_F(FrameTest, SharedSettingsChangeAndNodesStayInsideTheGrid) {
   open();
   command(701);
   EXPECT_EQ(graph, 'V');
-  command(921);  // xnode := 70 on a grid of 4 cross-sections
-  EXPECT_EQ(xnode, 5);
-  EXPECT_EQ(nodeSeen, 5);
+  command(921);  // xnode := 70 on a grid of 4 cross-sections: the last one
+  EXPECT_EQ(xnode, 4);
+  EXPECT_EQ(nodeSeen, 4);
   command(960);  // i++ beyond the last node
-  EXPECT_EQ(nodeSeen, 5);
+  EXPECT_EQ(nodeSeen, 4);
+  close();
+}
+
+// The shared settings are read by every window's rebuild under the model
+// lock, so a command changes them only under it: never while another
+// window draws (or a computation holds the model).
+TEST_F(FrameTest, SharedSettingsChangeOnlyUnderTheModelLock) {
+  open();
+  for (unsigned id : {701u, 960u}) {
+    SCOPED_TRACE(id);
+    std::unique_lock model(modelLock);  // another window rebuilds
+    const char letter = graph;
+    const int x = xnode;
+    WinPostMsg(client, WM_COMMAND, MPFROMSHORT(id), 0);
+    while (modelLock.waiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(graph, letter);
+    EXPECT_EQ(xnode, x);
+    model.unlock();
+    ASSERT_TRUE(test::waitIdle(client));
+    std::lock_guard again(modelLock);
+    EXPECT_TRUE(id == 701u ? graph == 'V' : xnode == x + 1);
+  }
   close();
 }
 
@@ -317,7 +340,7 @@ TEST_F(FrameTest, RebuildWaitsForTheModelLockWhileTheLastPictureIsShown) {
   ASSERT_TRUE(test::processEventsUntil([&] { return (v = widgetOf(client)) && v->isVisible(); }));
   int before = pictures, asked = rebuildsAsked;
   {
-    std::lock_guard<std::mutex> model(modelLock);  // a computation holds the model
+    std::lock_guard model(modelLock);  // a computation holds the model
     WinPostMsg(client, WM_COMMAND, MPFROMSHORT(402), 0);
     ASSERT_TRUE(test::processEventsUntil([&] { return rebuildsAsked > asked; }));
     EXPECT_EQ(pictures, before);
@@ -328,7 +351,7 @@ TEST_F(FrameTest, RebuildWaitsForTheModelLockWhileTheLastPictureIsShown) {
     QCoreApplication::processEvents();
     QImage img = v->grab().toImage();
     bool red = false;  // the line (0, 0)-(350, 100) passes (175, 50)
-    for (int y = 49; y <= 51; ++y) red = red || img.pixelColor(175, img.height() - y) == QColor(255, 0, 0);
+    for (int y = 49; y <= 51; ++y) red = red || img.pixelColor(175, flippedRow(y, img.height())) == QColor(255, 0, 0);
     EXPECT_TRUE(red);
   }
   ASSERT_TRUE(test::waitIdle(client));
@@ -409,6 +432,8 @@ TEST_F(FrameTest, SaveWritesThePictureShownWithoutRebuilding) {
 TEST_F(FrameTest, BedChangeRunsUnderTheModelLockOnlyWhenNoTaskBlocksIt) {
   test::MessageBoxRecorder recorder;
   MessageBoxHandler* gui = setMessageBoxHandler(&recorder);
+  const Hwnd mainWindow{4242};  // the box belongs to the main window, as every blocked box
+  blockedBoxOwner = mainWindow;
   open();
   struct Case {
     int init, flow, sedim, read;
@@ -434,9 +459,11 @@ TEST_F(FrameTest, BedChangeRunsUnderTheModelLockOnlyWhenNoTaskBlocksIt) {
       EXPECT_EQ(shown.back().text, "The model you are trying to start is currently blocked by another process");
       EXPECT_EQ(shown.back().caption, "Information message");
       EXPECT_TRUE(shown.back().style & MB_ERROR);
+      EXPECT_EQ(shown.back().owner, mainWindow);
     }
   }
   close();
+  blockedBoxOwner = NULLHANDLE;
   setMessageBoxHandler(gui);
   std::lock_guard<std::mutex> hold(flagLock);
   gFlagInit = gFlagFlow = gFlagSedim = gFlagRead = 0;

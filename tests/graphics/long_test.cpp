@@ -309,8 +309,8 @@ class LongWindowTest : public LongPictureTest {
       gFlagLong = 1;
     }
     startThread(LongThread);
-    ASSERT_TRUE(test::processEventsUntil([] { return longWindow.client && test::lastFrame(longWindow.client); }));
-    client = longWindow.client;
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return (client = test::clientWindow(longWindow.className)) && test::lastFrame(client); }));
     ASSERT_TRUE(test::waitIdle(client));
   }
   void close() {
@@ -353,7 +353,7 @@ TEST_F(LongWindowTest, ShowsTheSectionAndRebuildsAfterViewAndLineCommands) {
   command(957);  // the timer at its 5 s
   const std::uint64_t shown = test::publishCount(client);
   {
-    std::lock_guard<std::mutex> model(modelLock);
+    std::lock_guard model(modelLock);
     xdistance[1] = -5;
   }
   test::advanceClock(5000);

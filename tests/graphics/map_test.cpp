@@ -308,8 +308,8 @@ class MapWindowTest : public MapTest {
       gFlagMap = 1;
     }
     startThread(MapThread);
-    ASSERT_TRUE(test::processEventsUntil([] { return mapWindow.client && test::lastFrame(mapWindow.client); }));
-    client = mapWindow.client;
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return (client = test::clientWindow(mapWindow.className)) && test::lastFrame(client); }));
     open_ = true;
     ASSERT_TRUE(test::waitIdle(client));
   }
@@ -428,3 +428,20 @@ TEST_F(MapWindowTest, BedChangeAppliedAndTakenBackUnlessAFlowRuns) {
 }
 
 }  // namespace
+
+// Opened on level 30 of a grid of 6 levels: the map shows the top level, 6,
+// and its first picture's info line says what became of the choice.
+TEST_F(MapWindowTest, LevelBeyondTheGridIsShownAsTheTopLevelAndSaidSo) {
+  graph = 'V';
+  znode = 30;
+  open();
+  EXPECT_EQ(znode, 6);
+  std::vector<std::string> texts = picture::texts(*retained());
+  ASSERT_GE(texts.size(), 4u);
+  EXPECT_EQ(texts[3].substr(0, 16), "Velocity(2,2,6)=");
+  EXPECT_EQ(texts[3].substr(35), "  k 30 beyond the grid: 6");
+  command(1704);
+  texts = picture::texts(*retained());
+  EXPECT_EQ(texts[3], "Grid" + std::string(26, ' '));
+  close();
+}

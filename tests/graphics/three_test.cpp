@@ -2,11 +2,16 @@
 // raised to 1 m: the oblique projection of the bed nodes against hand values,
 // the colour classes of the bed change, the view matrix commands, the
 // rotation factors and the bed change applied and undone from the window.
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <regex>
 #include <sstream>
 #include <vector>
+
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 
 #include <gtest/gtest.h>
 
@@ -91,8 +96,7 @@ class ThreeWindowTest : public CaseFolderTest {
       gFlag3D = 1;
     }
     startThread(ThreeThread);
-    ASSERT_TRUE(test::processEventsUntil([] { return threeWindow.client && WinIsWindow(threeWindow.client); }));
-    client = threeWindow.client;
+    ASSERT_TRUE(test::processEventsUntil([&] { return bool(client = test::clientWindow(threeWindow.className)); }));
     open_ = true;
     ASSERT_TRUE(test::waitIdle(client));
     ASSERT_TRUE(test::processEventsUntil([&] { return shown() != nullptr; }));
@@ -136,23 +140,26 @@ TEST_F(ThreeWindowTest, OpensWithTheBedInObliqueViewAndSetsTheBedChangeGraph) {
   open();
   EXPECT_EQ(graph, 'h');
   EXPECT_EQ(shown()->segment, 121);
-  // Xs = 350 / (10 + 1 + 1e-5), Ys = 280 / (1 + 0.1 + 1e-5), Zs = 160 / (100 + 10 + 1e-5).
+  // Plan extents 100 m by 10 m, a flat bed: the relief of 1 % of 100 m.
+  // Xs = 350 / (1.1 x 10 + 1e-5), Ys = 280 / (1.1 x 1 + 1e-5), Zs = 160 / (1.1 x 100 + 1e-5).
   EXPECT_NEAR(BcgiXscale, 31.81815, 1e-4);
   EXPECT_NEAR(BcgiYscale, 254.54314, 1e-4);
   EXPECT_NEAR(BcgiZscale, 1.4545454, 1e-6);
+  // The flat bed at 1 m sits in the middle of the 1 m relief: origin 0.5 m.
+  EXPECT_EQ(BcgiZorigin, 0.5);
   auto areas = areasOf(*shown()->list);
   ASSERT_EQ(areas.size(), 50u);  // 10 x 5 bed cells
   // Cell (2, 2): nodes (1, 1) at x 0, y 0; (1, 2) at y 2; (2, 2) at x 10, y 2; (2, 1).
-  // X = trunc(Zs x + Xs y), Y = trunc(Ys z - Zs x): (0, 254.54), (63.6, 254.5),
-  // (14.5 + 63.6, 254.5 - 14.5), (14.5, 240.0 - 0.0000..).
-  const std::vector<Point> first{{0, 254}, {63, 254}, {78, 239}, {14, 239}, {0, 254}};
+  // X = trunc(Zs x + Xs y), Y = trunc(Ys (z - 0.5) - Zs x + 145.4545):
+  // (0, 272.73), (63.6, 272.73), (14.5 + 63.6, 272.73 - 14.5), (14.5, 258.2).
+  const std::vector<Point> first{{0, 272}, {63, 272}, {78, 258}, {14, 258}, {0, 272}};
   EXPECT_EQ(areas[0].ring, first);
   for (const Area& a : areas) EXPECT_EQ(a.pattern, PATSYM_DIAG);
   // Node (3, 4), x 20, y 6: 29.0909 + 190.9089 = 219.9998 is cut to 219;
-  // 254.5431 - 29.0909 = 225.45.
-  EXPECT_EQ(node(3, 4), (Point{219, 225}));
-  // Node (11, 6), x 100, y 10: 145.45 + 318.18, 254.54 - 145.45.
-  EXPECT_EQ(node(11, 6), (Point{463, 109}));
+  // 272.7261 - 29.0909 = 243.6.
+  EXPECT_EQ(node(3, 4), (Point{219, 243}));
+  // Node (11, 6), x 100, y 10: 145.45 + 318.18, 272.73 - 145.45.
+  EXPECT_EQ(node(11, 6), (Point{463, 127}));
   // The legend from 0.09 H: labels over the boxes, "Increase" over the red one.
   const std::vector<std::string> labels{" -5 %", " -1 %", " -0.5 %", " 0.5 %", " 1 %", " 5 %", "Increase"};
   EXPECT_EQ(picture::texts(*shown()->list), labels);
@@ -211,7 +218,7 @@ TEST_F(ThreeWindowTest, ViewCommandsChangeTheViewMatrixWithoutRebuilding) {
 TEST_F(ThreeWindowTest, RotationTurnsTheXAxisAndIsKeptBetweenWindows) {
   open();
   command(410);  // RotateLeft: h = 0.6, X = trunc(0.6 x 29.0909 + 190.9089) = 208
-  EXPECT_EQ(node(3, 4), (Point{208, 225}));
+  EXPECT_EQ(node(3, 4), (Point{208, 243}));
   command(411);  // RotateRight: 0.6 x 1.5 in single precision
   EXPECT_EQ(horAdjust, 0.6f * 1.5f);
   EXPECT_NE(horAdjust, 1.0f);
@@ -219,8 +226,8 @@ TEST_F(ThreeWindowTest, RotationTurnsTheXAxisAndIsKeptBetweenWindows) {
   open();
   EXPECT_EQ(horAdjust, 0.6f * 1.5f);
   horAdjust = 1.0f;
-  command(412);  // RotateUp: v = 0.6, Y = trunc(254.5431 - 0.6 x 29.0909) = 237
-  EXPECT_EQ(node(3, 4), (Point{219, 237}));
+  command(412);  // RotateUp: v = 0.6, Y = trunc(272.7261 - 0.6 x 29.0909) = 255
+  EXPECT_EQ(node(3, 4), (Point{219, 255}));
   command(413);
   EXPECT_EQ(vertAdjust, 0.6f * 1.5f);
   // The projection scales stay those of the window's creation.
@@ -264,27 +271,97 @@ TEST_F(ThreeWindowTest, BedChangeAppliesAndUndoesFromTheWindow) {
 
   command(134);  // BedchangeT+: the uniform 2 cm rise moves the inner node (3, 4) to 1.02 m
   EXPECT_NEAR(zval[3][4][1], 1.02, 1e-12);
-  // Redrawn at the new bed with the scales of the creation: 254.5431 x 1.02 - 29.0909 = 230.5
-  EXPECT_EQ(node(3, 4), (Point{219, 230}));
+  // Redrawn at the new bed with the scales of the creation:
+  // 254.5431 x 0.52 - 29.0909 + 145.4545 = 248.7
+  EXPECT_EQ(node(3, 4), (Point{219, 248}));
   EXPECT_EQ(BcgiXscale, xs);
   EXPECT_EQ(BcgiYscale, ys);
   EXPECT_EQ(BcgiZscale, zs);
 
   command(135);  // BedchangeT-: the bed exactly as before
   EXPECT_TRUE(same());
-  EXPECT_EQ(node(3, 4), (Point{219, 225}));
+  EXPECT_EQ(node(3, 4), (Point{219, 243}));
   EXPECT_EQ(recorder.boxes().size(), 1u);
   close();
   setMessageBoxHandler(gui);
 }
 
-TEST_F(ThreeWindowTest, SaveWritesTheBedPicture) {
+// Saved, and drawn again by Qt's own SVG renderer: the hatched bed cells
+// show their hatch in the class colour, as on screen.
+TEST_F(ThreeWindowTest, SaveWritesTheBedPictureWithItsHatchedCells) {
+  bedlevchange[5][4][0] = 0.03 * dref;  // pink
   open();
   ASSERT_TRUE(test::savedPicture([&] { command(100); }));
   EXPECT_NE(readFile("bedfile.met").find("Increase"), std::string::npos);
+  const std::vector<Point> ring = cell(5, 4).ring;
   close();
+  QSvgRenderer svg(QString::fromStdString(folder + "/bedfile.met"));
+  ASSERT_TRUE(svg.isValid());
+  QImage page(980, 680, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    svg.render(&p);
+  }
+  // The pels around the cell's centre (a parallelogram some 14 by 63 units).
+  ASSERT_EQ(ring.size(), 5u);
+  const int cx = (ring[0].x + ring[1].x + ring[2].x + ring[3].x) / 4, cy = (ring[0].y + ring[1].y + ring[2].y + ring[3].y) / 4;
+  int inked = 0, pink = 0;
+  for (int x = cx - 4; x <= cx + 4; ++x)
+    for (int y = cy - 4; y <= cy + 4; ++y) {
+      const QColor c = page.pixelColor(x, flippedRow(y, page.height()));
+      inked += c != QColor(255, 255, 255);
+      pink += c.red() > 200 && c.blue() > 200 && c.green() < 150;
+    }
+  EXPECT_GT(inked, 5);
+  EXPECT_LT(inked, 81);  // a hatch, not a fill
+  EXPECT_GT(pink, 0);
 }
 
+
+// The channel's plan (11 x 6 nodes, 100 m by 10 m) on a bed falling 2 m
+// along it, from 0 m, from -2 m (a bed below datum) and from 250 m (a bed
+// high above it): the same picture, filling the frame's height and the
+// width left of the legend.
+TEST_F(ThreeWindowTest, BedOfAnyDatumFillsThePicture) {
+  std::vector<std::vector<Area>> pictures;
+  for (double top : {0.0, -2.0, 250.0}) {
+    SCOPED_TRACE(top);
+    releaseArrays();
+    xnumber = 11, ynumber = 6, znumber = 2, lnumber = 1;
+    ASSERT_EQ(kyalloc(), 0);
+    for (int i = 1; i <= xnumber; ++i)
+      for (int j = 1; j <= ynumber; ++j) {
+        xval[i][j] = 10.0 * (i - 1);
+        yval[i][j] = 2.0 * (j - 1);
+        zval[i][j][1] = top - 0.2 * (i - 1);
+        zval[i][j][2] = zval[i][j][1] + 2;
+      }
+    open();
+    // Xs = 350 / (1.1 x 10 + 1e-5), Ys = 280 / (1.1 x 2 + 1e-5), Zs = 160 / (1.1 x 100 + 1e-5).
+    EXPECT_NEAR(BcgiXscale, 31.81815, 1e-4);
+    EXPECT_NEAR(BcgiYscale, 127.27215, 1e-4);
+    EXPECT_NEAR(BcgiZscale, 1.4545454, 1e-6);
+    // Node (1, 1), upstream on the right bank at the top of the bed:
+    // (0, 127.272 x 2 + 145.4545 = 399.999); node (11, 6) downstream on the
+    // left bank, 2 m lower: (145.4545 + 318.1815, 0).
+    EXPECT_EQ(cell(2, 2).ring[0], (Point{0, 399}));
+    EXPECT_EQ(node(11, 6), (Point{463, 0}));
+    int xlo = 1000, xhi = -1000, ylo = 1000, yhi = -1000;
+    for (const Area& a : areasOf(*shown()->list))
+      for (Point p : a.ring) xlo = std::min(xlo, p.x), xhi = std::max(xhi, p.x), ylo = std::min(ylo, p.y), yhi = std::max(yhi, p.y);
+    EXPECT_EQ(xlo, 0);
+    EXPECT_EQ(xhi, 463);
+    EXPECT_EQ(ylo, 0);
+    EXPECT_EQ(yhi, 399);
+    pictures.push_back(areasOf(*shown()->list));
+    close();
+  }
+  for (std::size_t n = 0; n < pictures[0].size(); ++n) {
+    EXPECT_EQ(pictures[1][n].ring, pictures[0][n].ring);
+    EXPECT_EQ(pictures[2][n].ring, pictures[0][n].ring);
+  }
+}
 
 // A grid of three lines has no node column (2, 4): the reference depth is
 // taken at (2, 3); a column without depth there classifies a change by its

@@ -1,6 +1,8 @@
 // conres / conres.pre round trips and the XCYC reader.
 #include <string>
 
+#include "model/files.h"
+
 #include "model/conres.h"
 #include "model/grid.h"
 #include "model/kyalloc.h"
@@ -54,19 +56,68 @@ TEST_F(ConcFiles, WrittenConresReadsBackAsConresPre) {
       }
 }
 
-TEST_F(ConcFiles, RecordsOutsideTheGridAreSkippedAndAMissingFileChangesNothing) {
-  clear(0.0);
+TEST_F(ConcFiles, AMissingFileChangesNothing) {
+  clear(0.5);
   EXPECT_EQ(readConRes(), 1);
   EXPECT_STREQ(mc_message, "have not used 'conres.pre ' file ");
-  // A longer grid's file without its header: the records are read from the
-  // first difference on; i = 7 lies outside this grid.
-  writeFile("conres.pre",
-            "7 2 2 0.5 0.25 0.25\n"
-            "2 3 3 0.75 0.5 0.25\n");
+  EXPECT_EQ(conc[1][2][2][2], 0.5);
+}
+
+// A conres.pre written for another case is refused whole: the concentrations
+// stay as they were, the file counts as not given, and the log says why.
+TEST_F(ConcFiles, AFileOfAnotherCaseIsRefused) {
+  fill();
+  ASSERT_EQ(writeConRes(), 0);
+  const std::string own = readFile("conres");
+  // The records of a grid of nx sections with `values` concentrations each.
+  auto records = [](int nx, int values) {
+    std::string text;
+    for (int i = 1; i <= nx + 1; ++i)
+      for (int j = 1; j <= ynumber + 1; ++j)
+        for (int k = 2; k <= znumber; ++k) {
+          text += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(k);
+          for (int v = 0; v < values; ++v) text += " 1.000000e-03";
+          text += " \r\n";
+        }
+    return text;
+  };
+  const std::string threeSizes = records(xnumber, 4), oneSize = records(xnumber, 2);
+  const std::string longer = records(xnumber + 1, 3);
+  std::string lastMissing = own.substr(0, own.rfind("\r\n", own.size() - 3) + 2);
+  std::string repeated = lastMissing + "2 2 2 0.1 0.05 0.05\r\n";
+  struct Row {
+    const char* name;
+    std::string text;
+    const char* logged;
+  } rows[] = {
+      {"three sizes", threeSizes, "does not hold 3 concentrations (the sum and 2 sizes)"},
+      {"one size", oneSize, "record 1 (cell 1 1 2) does not hold 3 concentrations"},
+      {"a longer grid", longer, "is cell 7 1 2, outside the grid of the case"},
+      {"a record missing", lastMissing, "it has 89 cell records, the case 90 cells"},
+      {"a cell twice", repeated, "record 90 repeats cell 2 2 2"},
+      {"a record that is no cell", own + "x\r\n", "record 91 is no cell record"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    writeFile("boogie", "");
+    writeFile("conres.pre", row.text);
+    clear(-1.0);
+    statusText(mc_message, "%s", "");
+    EXPECT_EQ(readConRes(), 1);
+    EXPECT_STREQ(mc_message, "have not used 'conres.pre ' file ");
+    for (int l = 0; l <= lnumber; ++l) EXPECT_EQ(conc[l][3][2][3], -1.0);
+    const std::string log = readFile("boogie");
+    EXPECT_EQ(log.find("conres.pre does not fit the case and is not used: "), 0u) << log;
+    EXPECT_NE(log.find(row.logged), std::string::npos) << log;
+  }
+  // The case's own file, its records in another order and without the header, is read.
+  std::string body = own.substr(own.find("\r\n\r\n") + 4);
+  const std::size_t second = body.find("\r\n") + 2;
+  writeFile("conres.pre", body.substr(second) + body.substr(0, second));
+  clear(-1.0);
   EXPECT_EQ(readConRes(), 0);
-  EXPECT_EQ(conc[0][2][3][3], 0.75);
-  EXPECT_EQ(conc[2][2][3][3], 0.25);
-  EXPECT_EQ(conc[0][6][2][2], 0.0);
+  EXPECT_NEAR(conc[2][1][1][2], pattern(2, 1, 1, 2), 1e-12);
+  EXPECT_NEAR(conc[1][xnumber + 1][ynumber + 1][znumber], pattern(1, xnumber + 1, ynumber + 1, znumber), 1e-12);
 }
 
 TEST_F(ConcFiles, XcycSetsTheThreeBlocksInOrderAndATruncatedFileKeepsTheRest) {

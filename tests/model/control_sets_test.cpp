@@ -282,6 +282,8 @@ TEST_F(ControlSetsTest, RejectedValuesEndTheReadWithTheirMessage) {
       {"F 10 Q", "Error for F 10 in control"},
       {"F 17 0", "Error for F 17 in control"},
       {"F 20 0", "Error for F 20 in control"},
+      {"F 26 0", "Error for F 26 in control"},  // no solids in the deposit
+      {"F 26 -0.2", "Error for F 26 in control"},
       {"F 25 0.4 1.5 0.6 0.9 6", "Error for F 25 in control"},
       {"F 27 11", "Error for F 27 in control"},
       {"F 28 2 0 0 0", "Error for F 28 in control"},

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 
@@ -52,6 +53,12 @@ struct ByName {
     return name;
   }
 };
+
+// A data set as it stands in control: "G 7", or the letter alone ("N").
+std::string dataSet(int letter, int number) {
+  std::string name(1, static_cast<char>(letter));
+  return number == 0 ? name : name + " " + std::to_string(number);
+}
 
 // The tables are global and outlive a test.
 void clearTables() {
@@ -105,6 +112,14 @@ struct IOCase {
   int mbNo;
   const char* lines;   // what checkIO logs ("" when the record passes)
 };
+
+void PrintTo(const IOCase& c, std::ostream* os) {
+  *os << "G 7 " << c.record;
+  if (c.mbNo == 0)
+    *os << " without side blocks";
+  else
+    *os << " with " << c.mbNo << (c.mbNo == 1 ? " side block" : " side blocks");
+}
 
 // A face across i over j 2..6, k 2..5 on the 10 x 6 x 5 grid passes; each row
 // breaks the rules named in its name.
@@ -203,6 +218,10 @@ struct CapacityCase {
   int code;
   const char* lines;
 };
+
+void PrintTo(const CapacityCase& c, std::ostream* os) {
+  *os << c.capacity << " records of " << dataSet(c.letter, c.number) << " " << c.record << ", then one more";
+}
 
 const CapacityCase capacityCases[] = {
     {"G7", 'G', 7, "0 1 2 6 2 5 0 0 1.0 0 0 0", &IONo, 19, 1,
@@ -353,6 +372,8 @@ struct ShortCase {
   const char* text;
 };
 
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << dataSet(c.letter, c.number) << " " << c.text; }
+
 const ShortCase shortCases[] = {
     {"G7", 'G', 7, "0 1 2 6 2 5 0 0 1.0 0 x 0"},
     {"G12", 'G', 12, "1 0.5 x"},
@@ -394,6 +415,8 @@ struct RejectCase {
   const char* text;
   const char* lines;
 };
+
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << dataSet(c.letter, c.number) << " " << c.text; }
 
 const RejectCase rejectCases[] = {
     {"G10_i2", 'G', 10, "2 12 2 3 2 3 5.0", "Input error for G 10 in control"},

@@ -1,6 +1,7 @@
 // The case reader on small hand-made cases: exit codes, node levels, grid
 // doubling, the second pass and the example channel.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/kread.h"
+#include "model/kyalloc.h"
 #include "model/sediment.h"
 #include "model/settings.h"
 #include "model/status.h"
@@ -76,6 +78,12 @@ TEST_F(Kread, InputErrorsEndTheProgramWithTheirCodes) {
           "not 1.000000\r\n"},
       {"SIMPLEC with velocity relaxation 1.5", std::string(SmallControl) + "K 3 1.5 1 1 0.2 0.5 0.5\nK 9 N\n", nodes,
        1, "not 1.500000\r\n"},
+      {"surface moved without a reference node", std::string(SmallControl) + "K 1 300 50\n", nodes, 1,
+       "Error for G 6 in control: the reference point of the surface elevation, i=0 j=0, is not a grid node "
+       "1..5, 1..4\r\n"},
+      // Without a G 1 that was taken the grid has no size at all.
+      {"G 1 with a word for a number", "G 1 11 six 6 1\n", nodes, 1, "Data set G 1 in control skipped: a value does not convert\r\nInput error for G 1 in control"},
+      {"a control of plain text", "Dear aunt, this is a letter.\n", nodes, 1, "Input error for G 1 in control"},
   };
   for (const Failure& row : rows) {
     SCOPED_TRACE(row.name);
@@ -90,6 +98,30 @@ TEST_F(Kread, InputErrorsEndTheProgramWithTheirCodes) {
 
 // SIMPLEC runs with a velocity factor below 1, or one the solver replaces by
 // 0.8 (2 or more); SIMPLE takes any factor.
+// The log opens for the first pass but not for the allocation: no array is
+// created, and the reader ends the program as for a failed allocation (-3),
+// its own line about it lost with the log.
+TEST_F(Kread, ALogThatCannotBeOpenedForTheArraysEndsTheProgram) {
+  writeFile("control", SmallControl);
+  writeFile("koordina", boxNodes(5, 4));
+  {
+    LogCannotBeAppended noLog;
+    EXPECT_EXIT(read(), ::testing::ExitedWithCode(256 - 3), "");
+  }
+  const std::string log = readFile("boogie");
+  EXPECT_NE(log.find(" In kread \r\n\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("TurbulenceModel = 0\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(" In initial - arrays"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Could not allocate enough memory"), std::string::npos) << log;
+
+  // A lack of memory at the same step ends the program alike, and says so.
+  kyallocBlock = [](std::size_t, std::size_t) -> void* { return nullptr; };
+  EXPECT_EXIT(read(), ::testing::ExitedWithCode(256 - 3), "");
+  kyallocBlock = [](std::size_t n, std::size_t size) { return std::calloc(n, size); };
+  EXPECT_NE(readFile("boogie").find("byte when out of memory\r\nCould not allocate enough memory"), std::string::npos)
+      << readFile("boogie");
+}
+
 TEST_F(Kread, SimplecAcceptsTheVelocityRelaxationFactorsThatDoNotDivideByZero) {
   const char* const cases[] = {"K 9 C\nK 3 0.99 1 1 0.2 0.5 0.5\n", "K 9 C\nK 3 2.0 1 1 0.2 0.5 0.5\n",
                                "K 9 C\nK 3 0.01 1 1 0.2 0.5 0.5\n", "K 9 Y\nK 3 1.0 1 1 0.2 0.5 0.5\n"};
@@ -98,6 +130,29 @@ TEST_F(Kread, SimplecAcceptsTheVelocityRelaxationFactorsThatDoNotDivideByZero) {
     resetModelState();
     writeFile("control", std::string(SmallControl) + extra);
     writeFile("koordina", boxNodes(5, 4));
+    read();
+    EXPECT_EQ(xnumber, 5);
+  }
+}
+
+// The reference node is needed only where the iteration moves a free surface.
+TEST_F(Kread, ReferenceNodeIsNeededOnlyWhereTheSurfaceIsMoved) {
+  std::string conduit;
+  for (int i = 1; i <= 5; ++i)
+    for (int j = 1; j <= 4; ++j) conduit += std::to_string(i) + " " + std::to_string(j) + " 0 0 -1.0 3.0\n";
+  const struct {
+    const char* extra;
+    bool roof;
+  } cases[] = {{"K 1 300 301\n", false},
+               {"K 1 300 0\n", false},
+               {"K 1 300 50\nK 2 0 0\n", true},
+               {"K 1 300 50\nG 6 5 2 5 1.0 100\n", false},
+               {"K 1 300 50\nG 6 1 4 5 1.0 100\n", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra);
+    resetModelState();
+    writeFile("control", std::string(SmallControl) + c.extra);
+    writeFile("koordina", c.roof ? conduit : boxNodes(5, 4));
     read();
     EXPECT_EQ(xnumber, 5);
   }
@@ -207,6 +262,44 @@ TEST_F(Kread, DataSetsBeyondTheSecondPassBoundAreNotAppliedAndTheLogSaysSo) {
   read();
   EXPECT_EQ(ManArray[3], 40.0);
   EXPECT_TRUE(logHas("Warning: only the first 10000 characters of control were scanned in this pass\r\n"));
+}
+
+// A data set skipped because a value does not convert says so in one line;
+// words that merely start with a data-set letter say nothing.
+TEST_F(Kread, SkippedDataSetsAndZDataSetsAreLogged) {
+  writeFile("koordina", boxNodes(5, 4));
+  writeFile("control", std::string(SmallControl) +
+                           "K 1 500.0 9000\nSizes follow\nN 0 x 1\nI 0 .\nW 5 2 3 40 x\nBed B 1 x\n"
+                           "Z 2 3 2 3 0 10 30 60 100\nZone of the dam\nF 8 0.2\n");
+  read();
+  EXPECT_EQ(iterGlobalMax, 10);
+  EXPECT_EQ(ManArray[3], 40.0);
+  EXPECT_EQ(MaxBedChange, 0.2);
+  const std::string log = readFile("boogie");
+  for (const char* line : {"Data set K 1 in control skipped: a value does not convert\r\n",
+                           "Data set N in control skipped: a value does not convert\r\n",
+                           "Data set I in control skipped: a value does not convert\r\n",
+                           "Data set W 5 in control skipped: a value does not convert\r\n",
+                           "Data set B in control skipped: a value does not convert\r\n",
+                           "Z data set in control not applied: the levels of G 3 stand\r\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << line;
+  }
+  EXPECT_EQ(log.find("Data set S "), std::string::npos);
+}
+
+// CR CR LF ends a line like CR LF: the raw fields take the same characters
+// as with CR LF, plus the lone CR.
+TEST_F(Kread, CrBeforeCrLfKeepsTheRawFieldsInPlace) {
+  writeFile("koordina", boxNodes(5, 4));
+  writeFile("control", "T x\r\r\nG 1 5 4 5 0\r\r\nG 3 0 25 50 75 100\r\r\nW 1 40 10 2.0\r\r\n"
+                       "W 2 2 1 5\r\r\nF 2 WIS\r\r\nK 1 777 9000\r\r\nF 8 0.3\r\n");
+  read();
+  // The field holds the line of K 1, which is therefore not read.
+  EXPECT_EQ(std::string(run, 20), " WIS\r\nK 1 777 9000\r\n");
+  EXPECT_EQ(iterGlobalMax, 10);
+  EXPECT_EQ(MaxBedChange, 0.3);
+  EXPECT_EQ(znumber, 5);
 }
 
 TEST_F(Kread, ExampleChannelReads) {

@@ -9,6 +9,7 @@
 #include "model/kyalloc.h"
 #include "model/sediment.h"
 #include "model/settings.h"
+#include "model/status.h"
 #include "support/testcase.h"
 
 namespace {
@@ -137,6 +138,29 @@ TEST_F(KyallocTest, FailedAllocationKeepsEarlierArraysAndKyfreeReleasesThem) {
   EXPECT_EQ(xval, nullptr);
   EXPECT_EQ(yval, nullptr);
   EXPECT_NE(readFile("boogie").find("End of kyfree - arrays\r\n"), std::string::npos);
+}
+
+TEST_F(KyallocTest, WithoutItsLogCreatesNothingAndSaysSoInTheStatusText) {
+  statusText(mc_program, " In kread         ");
+  statusText(mc_message, " Reading data file    ");
+  int result;
+  {
+    LogCannotBeAppended noLog;
+    result = kyalloc();
+  }
+  EXPECT_NE(result, 0);
+  EXPECT_NE(result, -1);  // not taken for a lack of memory
+  EXPECT_EQ(xval, nullptr);
+  EXPECT_EQ(conc, nullptr);
+  EXPECT_EQ(psc, nullptr);
+  EXPECT_STREQ(mc_message, "cannot open file 'boogie'");
+  EXPECT_STREQ(mc_program, " In kread         ");  // the allocation's own texts never came
+  EXPECT_FALSE(fileExists("boogie"));
+
+  // Once the log opens, the same call creates the arrays.
+  EXPECT_EQ(kyalloc(), 0);
+  EXPECT_NE(xval, nullptr);
+  EXPECT_STREQ(mc_message, "Initiation of arrays o.k");
 }
 
 TEST_F(KyallocTest, SizesThatOverflowFailInsteadOfCorruptingMemory) {

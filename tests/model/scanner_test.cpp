@@ -60,6 +60,22 @@ TEST(Scanner, CrLfIsOneLineEnd) {
   EXPECT_EQ(seen, "a\nb\rc\n");
 }
 
+// A CR before a CR LF stays a character; the CR LF after it folds all the
+// same, whether the characters are taken or looked at first.
+TEST(Scanner, CrBeforeCrLfLeavesTheLineEndFolded) {
+  for (bool peekFirst : {false, true}) {
+    CharSource in = CharSource::fromText("a\r\r\nb\rx\r\r\r\n");
+    std::string seen;
+    for (;;) {
+      if (peekFirst) in.peek();
+      const int c = in.get();
+      if (c == EOF) break;
+      seen += static_cast<char>(c);
+    }
+    EXPECT_EQ(seen, "a\r\nb\rx\r\r\n") << peekFirst;
+  }
+}
+
 class CaseFiles : public CaseFolderTest {};
 
 TEST_F(CaseFiles, InputNamesMatchWithoutRegardToCaseAndOutputIsCrLf) {

@@ -3,11 +3,15 @@
 // tolerances, values the reader would refuse, and failed writes.
 #include <cstring>
 #include <filesystem>
+#include <cmath>
 #include <functional>
+#include <type_traits>
+#include <variant>
 #include <string>
 #include <vector>
 
 #include "model/control.h"
+#include "model/flowfields.h"
 #include "model/files.h"
 #include "model/grid.h"
 #include "model/kread.h"
@@ -152,6 +156,9 @@ void clearUndefaultedSettings() {
   std::fill(initarray, initarray + 300, 0);
   discharge = level = 0.0;
   initnumber = 0;
+  j_pointsource = k_pointsource = j2_pointsource = k2_pointsource = 0;
+  P7Letter = '\0';
+  std::memset(Bio, 0, sizeof Bio);
 }
 
 // Settings that a writer forgets would keep these instead of the file's.
@@ -327,51 +334,341 @@ TEST_F(WriteControl, DefaultCaseWritesTheAlwaysLinesAndReadsBack) {
   EXPECT_EQ(lnode, 0);
 }
 
+// A case with every data set that the reader knows set away from its
+// default, several reals with more digits than six decimals give, and the
+// bed samples given by boxes.
+const char* const EveryDataSet =
+    "T   every data set\n"
+    "F 1 E\n"
+    "F 2 WISM                run choice\n"
+    "F 3 2.5e-7\n"
+    "F 4 0.5004 500 0.01003\n"
+    "F 5 33.3\n"
+    "F 6 0.01504 1.5 0.3\n"
+    "F 7 BZVIACE\n"
+    "F 8 0.1003\n"
+    "F 9 1.004\n"
+    "F 10 Y\n"
+    "F 11 2.6543 0.04712\n"
+    "F 12 1.0049\n"
+    "F 13 0.25\n"
+    "F 14 1e-3\n"
+    "F 15 0\n"
+    "F 16 0.0123456789012\n"
+    "F 17 4e-7\n"
+    "F 18 0.5\n"
+    "F 19 0.125\n"
+    "F 20 2\n"
+    "F 21 0.9951\n"
+    "F 23 0 0.75\n"
+    "F 24 3\n"
+    "F 25 0.3 1.5 0.4 0.7 2\n"
+    "F 26 0.3004\n"
+    "F 27 2\n"
+    "F 28 0 3 123 2.5\n"
+    "F 30 1 2 0 1 0 2\n"
+    "F 31 0.5 1.5\n"
+    "G 1 7 5 5 3\n"
+    "G 2 3 4 2 3\n"
+    "G 3 0 12.3456789012 33.3333333333 66.6666666667 100\n"
+    "G 5 2 3 2 3 2 4 0.001 0.002 0.003\n"
+    "G 6 3 3 4 0.75 0.02\n"
+    "G 7 0 1 2 5 2 5 2 1 3.5 0.6 0.8 0.0\n"
+    "G 7 1 -1 2 5 2 5 0 0 3.5 1 0 0\n"
+    "G 8 2 3 2 4 2 5 0.5 -0.25 0.333333333333\n"
+    "G 9 4\n"
+    "G 10 2 3 2 3 2 4 0.123\n"
+    "G 11 3 4 2 3 2 4 0.5 3.25\n"
+    "G 12 2 0.001 0.002 0.0031\n"
+    "G 13 2 3 4 2 3 2 4\n"
+    "G 14 1 3 3 3\n"
+    "G 15 1.5\n"
+    "H 1 3 0.1 0.2 0.5 0.8 1.0 1.0\n"
+    "H 3 2 0 0 2.5 1\n"
+    "K 1 300 40\n"
+    "K 2 1 1\n"
+    "K 3 0.75 0.65 0.6 0.25 0.45 0.35\n"
+    "K 4 3 1 2 9 2 4\n"
+    "K 5 0 1 1 0 1 0\n"
+    "K 6 0 1 0 1 0 1\n"
+    "K 7 0 1 0 1 1 0\n"
+    "K 8 Y\n"
+    "K 9 C\n"
+    "K 10 Q\n"
+    "P 2 2 1.5 3 10 -5\n"
+    "P 3 4 3 2 2\n"
+    "P 4 v\n"
+    "P 7 m\n"
+    "W 1 35.123456789 4.5 1.25\n"
+    "W 2 3 1 4 7\n"
+    "W 3 1 4 2\n"
+    "W 4 2 1 3 2 5 2 4\n"
+    "W 5 2 3 25 5 33.5\n"
+    "W 6 3 2\n"
+    "W 7 1 2 3 0.5 0.25\n"
+    "S 1 0.0002 0.02\n"
+    "S 2 0.00012345 1.2e-6\n"
+    "S 3 4e-7 3e-7\n"
+    "I 1 0.5\n"
+    "I 2 1.5\n"
+    "I 3 2.123456789\n"
+    "N 0 1 0.3\n"
+    "N 0 2 0.4\n"
+    "N 0 3 0.3\n"
+    "N 1 1 0.2\n"
+    "N 1 2 0.8\n"
+    "N 2 3 1.0\n"
+    "B 0 2 7 2 5\n"
+    "B 1 3 4 3 4\n"
+    "B 2 6 7 2 2\n";
+
+// Every global that the case reader sets, by name (arrays by element).
+struct Global {
+  std::string name;
+  std::variant<double*, int*, char*> at;
+};
+
+// ADD(a, b): the globals a and b under their own names.
+template <typename... T>
+void addNamed(std::vector<Global>& g, const char* names, T&... globals) {
+  std::vector<std::string> split(1);
+  for (const char* c = names; *c; ++c)
+    if (*c == ',')
+      split.emplace_back();
+    else if (*c != ' ')
+      split.back() += *c;
+  std::size_t n = 0;
+  (g.push_back({split[n++], &globals}), ...);
+}
+#define ADD(...) addNamed(g, #__VA_ARGS__, __VA_ARGS__)
+
+std::vector<Global> readerGlobals() {
+  std::vector<Global> g;
+  auto add = [&g](const std::string& name, auto* at, int count = 1) {
+    for (int n = 0; n < count; ++n) g.push_back({count == 1 ? name : cformat("%s[%d]", name.c_str(), n), at + n});
+  };
+  const int L = lnumber;
+  // F
+  ADD(debugging, convergence, relax_morph, conv_morph, SinReposeAngle, ConcFormCoeff, ConcFormTstar, ConcFormDstar,
+      MaxBedChange, EddyMult, density, shieldscoeff, Schmidt, StressDiff, ArtDiff, XksWall, TimeStep, SourDens,
+      InitPres, RelaxRhieChow, MinPorosity, RelaxPorosity, FillPart, FillCriteria, RoughPoros1, RoughPoros2,
+      ConvCoef, ADSmearLim, PorosMult1, PorosMult2, iter_morph, FlagWallAll, IterF2, TurbulenceModel, DiamPoros,
+      SedimentScheme, ADFlag, ADSmearNo, ADConvNo, FlagBedslopeCorrection, FlagDoubleI, FlagDoubleJ,
+      FlagPlotVertical, FlagInflowDirection, FlagDiffNonVert, FlagZ0Small, FlagXCYC, FlagInZero, FlagBedPoros,
+      FlagFlowDirCor);
+  add("run", run, 20);
+  add("options", options + 1, 8);
+  add("SedimentFormula", &SedimentFormula);
+  add("BedFlags", BedFlags, 6);
+  // K
+  ADD(iterGlobalMax, IterSurface, FlagWall, FlagRoof);
+  add("relax", relax + 1, 6);
+  add("sweeps", sweeps + 1, 6);
+  add("blockcorr", blockcorr + 1, 6);
+  add("sou", sou + 1, 6);
+  add("corr", corr + 1, 6);
+  ADD(conti, simple, lcray, graph, P7Letter);
+  // P
+  ADD(xscale, yscale, zscale, movex, movey, xnode, ynode, znode, lnode);
+  // G
+  ADD(xnumber, ynumber, znumber, lnumber, iblok1, iblok2, jblok1, jblok2, i_pointsource, j_pointsource,
+      k_pointsource, i2_pointsource, j2_pointsource, k2_pointsource, iSurf, jSurf, kSurf, SpecEnergy);
+  add("zdistrib", zdistrib + 1, znumber);
+  add("pointsource", pointsource + 1, L);
+  ADD(RelaxSurface, ConvSurface, MouseScale);
+  // W
+  ADD(ManningInit, discharge, level);
+  add("initnumber", &initnumber);
+  add("initarray", initarray + 1, initnumber);
+  add("MBNo", &MBNo);
+  add("MBSkjot", MBSkjot + 1, MBNo);
+  add("MBStart", MBStart + 1, MBNo);
+  // Tables
+  ADD(IONo, MInitNo, VolSourceNo, SedSourceNo, OutBlockNo, DebugDumpNo, MWallNo, FastNo, AttractNo, SampleNo);
+  for (int n = 1; n <= IONo; ++n) {
+    add(cformat("G 7 %d", n), &IO[n].type, 8);
+    add(cformat("G 7 %d reals", n), &IO[n].discharge, 4);
+  }
+  for (int n = 1; n <= MInitNo; ++n) {
+    add(cformat("G 8 %d", n), &MInit[n].i1, 6);
+    add(cformat("G 8 %d reals", n), &MInit[n].u, 3);
+  }
+  for (int n = 1; n <= VolSourceNo; ++n) {
+    add(cformat("G 10 %d", n), &VolSource[n].i1, 6);
+    add(cformat("G 10 %d reals", n), &VolSource[n].coefficient, 2);
+  }
+  for (int n = 1; n <= SedSourceNo; ++n) {
+    add(cformat("G 12 %d", n), &SedSource[n].block);
+    add(cformat("G 12 %d reals", n), SedSource[n].concentration + 1, L);
+  }
+  for (int n = 1; n <= OutBlockNo; ++n) add(cformat("G 13 %d", n), &OutBlock[n].type, 7);
+  for (int n = 1; n <= DebugDumpNo; ++n) add(cformat("G 14 %d", n), &DebugDump[n].equation, 4);
+  for (int n = 1; n <= MWallNo; ++n) add(cformat("W 4 %d", n), &MWall[n].dir, 7);
+  for (int n = 1; n <= FastNo; ++n) {
+    add(cformat("W 6 %d i", n), &iFast[n]);
+    add(cformat("W 6 %d j", n), &jFast[n]);
+  }
+  for (int n = 1; n <= AttractNo; ++n) {
+    add(cformat("W 7 %d", n), &Attract[n].i, 3);
+    add(cformat("W 7 %d reals", n), &Attract[n].strength, 2);
+  }
+  for (int c = 1; c <= 4; ++c) {
+    add(cformat("H %d count", c), &Bio[c].count);
+    add(cformat("H %d limits", c), Bio[c].limit, Bio[c].count);
+    add(cformat("H %d preferences", c), Bio[c].preference, Bio[c].count);
+  }
+  for (int n = 0; n <= SampleNo; ++n) add(cformat("N %d", n), SedimentSample[n], 20);
+  add("gsize", gsize + 1, L);
+  add("fallvelo", fallvelo + 1, L);
+  add("inflow", inflow + 1, L);
+  // Second pass
+  if (ManArray) add("ManArray", ManArray, xnumber + 1);
+  if (bedgrain && intBedSediment)
+    for (int i = 2; i <= xnumber; ++i)
+      for (int j = 2; j <= ynumber; ++j) {
+        add(cformat("B %d %d", i, j), &intBedSediment[i][j]);
+        for (int l = 1; l <= L; ++l) add(cformat("bedgrain %d %d %d", l, i, j), &bedgrain[l][i][j]);
+      }
+  return g;
+}
+
+#undef ADD
+
+double valueOf(const Global& g) {
+  return std::visit([](auto* p) { return static_cast<double>(*p); }, g.at);
+}
+
+// A global that a writer forgot would keep this value instead of the file's.
+void spoil(const Global& g) {
+  std::visit(
+      [](auto* p) {
+        using T = std::remove_pointer_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, char>)
+          *p = 'q';
+        else
+          *p = static_cast<T>(7.25);
+      },
+      g.at);
+}
+
+TEST_F(WriteControl, EveryDataSetReadsBackToTheSameCase) {
+  readCase(EveryDataSet, 7, 5);
+  ASSERT_EQ(lnumber, 3);
+  ASSERT_EQ(intBedSediment[3][3], 1);
+  const std::vector<Global> globals = readerGlobals();
+  std::vector<double> before;
+  for (const Global& g : globals) before.push_back(valueOf(g));
+  const std::string title = Title;
+  writeControl();
+  const std::string first = readFile("control.new");
+
+  // Read back as the control of a fresh case, every global spoilt first.
+  const std::string again = folder + "/again";
+  std::filesystem::create_directory(again);
+  setCaseFolder(again);
+  resetModelState();
+  for (const Global& g : readerGlobals()) spoil(g);
+  std::memset(Title, 'q', sizeof Title - 1);
+  // The bed samples and habitat curves, which no read resets, start empty as
+  // at program start.
+  std::memset(SedimentSample, 0, sizeof SedimentSample);
+  std::memset(Bio, 0, sizeof Bio);
+  folder = again;
+  writeFile("control", first);
+  writeFile("koordina", nodes(7, 5));
+  scanG1();
+  kread();
+
+  const std::vector<Global> after = readerGlobals();
+  ASSERT_EQ(after.size(), globals.size());
+  for (std::size_t n = 0; n < globals.size(); ++n) {
+    const double was = before[n], is = valueOf(after[n]);
+    // Ten significant digits at least.
+    EXPECT_LE(std::fabs(is - was), 5e-10 * std::fabs(was)) << globals[n].name << ": " << was << " read back as " << is;
+  }
+  EXPECT_EQ(std::string(Title), title);
+  // Nothing was skipped or refused on the way.
+  EXPECT_EQ(readFile("boogie").find("skipped"), std::string::npos) << readFile("boogie");
+  // Written again, the file is the same.
+  writeControl();
+  EXPECT_EQ(readFile("control.new"), first);
+}
+
 struct Tolerance {
   const char* name;
   std::function<void()> set;
-  const char* head;  // the line's beginning
-  bool written;
+  const char* head;  // the beginning of a line of the fixed part
+  bool written;      // whether the fixed part has it
+  const char* rest;  // the lines that the rest of the case gives the setting, joined by |, if any
 };
 
-TEST_F(WriteControl, DefaultsAreLeftOutWithinTheirTolerances) {
+// The lines of control.new before and after the end of the fixed part (the
+// K 6 line and the K 9 N and K 10 N lines after it).
+std::pair<std::vector<std::string>, std::vector<std::string>> splitAtTheRest(const std::vector<std::string>& lines) {
+  std::size_t end = 0;
+  for (std::size_t n = 0; n < lines.size(); ++n)
+    if (lines[n].rfind("K 6 ", 0) == 0) end = n + 1;
+  while (end < lines.size() && (lines[end] == "K 9 N" || lines[end] == "K 10 N")) ++end;
+  return {std::vector<std::string>(lines.begin(), lines.begin() + end),
+          std::vector<std::string>(lines.begin() + end, lines.end())};
+}
+
+TEST_F(WriteControl, DefaultsAreLeftOutWithinTheirTolerancesAndFollowAfterwards) {
   const Tolerance rows[] = {
-      {"relax_morph 0.5005", [] { relax_morph = 0.5005; }, "F 4 ", false},
-      {"relax_morph 0.502", [] { relax_morph = 0.502; }, "F 4 0.502000 500 0.010000", true},
-      {"relax_morph on the bound", [] { relax_morph = 0.501; }, "F 4 ", false},
-      {"iter_morph 501", [] { iter_morph = 501; }, "F 4 0.500000 501", true},
-      {"ConcFormDstar 0.32", [] { ConcFormDstar = 0.32; }, "F 6 0.015000 1.500000 0.320000", true},
-      {"MaxBedChange 0.11", [] { MaxBedChange = 0.11; }, "F 8", false},
-      {"MaxBedChange 0.111", [] { MaxBedChange = 0.111; }, "F 8 0.111000", true},
-      {"shieldscoeff 0.049", [] { shieldscoeff = 0.049; }, "F 11 2.650000 0.049000G 1 ", true},
-      {"debugging E", [] { debugging = 'E'; }, "F 1 ", false},
-      {"debugging C", [] { debugging = 'C'; }, "F 1 C", true},
-      {"TimeStep 1e-10", [] { TimeStep = 1e-10; }, "F 17", false},
-      {"FillPart 0", [] { FillPart = 0; }, "F 23", false},
-      {"porous bed", [] { FlagBedPoros = 1; }, "F 25 0.350000 2.000000 0.500000 0.800000 0", true},
-      {"SedimentScheme 2", [] { SedimentScheme = 2; }, "F 27", false},
-      {"F 30 1 0 0 0 0 0", [] { BedFlags[0] = 1; }, "F 30 1 0 0 0 0 0", true},
-      {"iSurf 0", [] { jSurf = 2; }, "G 6", false},
-      {"wall roughness not given", [] { XksWall = -2.0; }, "F 16", false},
-      {"wall roughness 10", [] { XksWall = 10.0; }, "F 16 10.000000   roughness in meters", true},
-      {"wall roughness from M 15", [] { XksWall = 27.0; }, "F 16", false},
+      {"relax_morph 0.5005", [] { relax_morph = 0.5005; }, "F 4 ", false, "F 4 0.500500 500 0.010000"},
+      {"relax_morph 0.502", [] { relax_morph = 0.502; }, "F 4 0.502000 500 0.010000", true, nullptr},
+      {"relax_morph on the bound", [] { relax_morph = 0.501; }, "F 4 ", false, "F 4 0.501000 500 0.010000"},
+      {"iter_morph 501", [] { iter_morph = 501; }, "F 4 0.500000 501", true, nullptr},
+      {"ConcFormDstar 0.32", [] { ConcFormDstar = 0.32; }, "F 6 0.015000 1.500000 0.320000", true, nullptr},
+      {"MaxBedChange 0.11", [] { MaxBedChange = 0.11; }, "F 8", false, "F 8 0.110000"},
+      {"MaxBedChange 0.111", [] { MaxBedChange = 0.111; }, "F 8 0.111000", true, nullptr},
+      {"shieldscoeff 0.049", [] { shieldscoeff = 0.049; }, "F 11 2.650000 0.049000G 1 ", true, nullptr},
+      {"shieldscoeff 0.0475", [] { shieldscoeff = 0.0475; }, "F 11", false, "F 11 2.650000 0.047500"},
+      {"debugging E", [] { debugging = 'E'; }, "F 1 ", false, "F 1 E"},
+      {"debugging C", [] { debugging = 'C'; }, "F 1 C", true, nullptr},
+      {"TimeStep 1e-10", [] { TimeStep = 1e-10; }, "F 17", false, "F 17 1e-10"},
+      {"TimeStep 4e-7", [] { TimeStep = 4e-7; }, "F 17 4e-07 time step in seconds", true, nullptr},
+      {"FillPart 0", [] { FillPart = 0; }, "F 23", false, nullptr},
+      {"FillCriteria without FillPart", [] { FillCriteria = 0.5; }, "F 23", false, "F 23 0 0.500000"},
+      {"porous bed", [] { FlagBedPoros = 1; }, "F 25 0.350000 2.000000 0.500000 0.800000 0", true, nullptr},
+      {"porosity without the porous bed", [] { RoughPoros2 = 0.75; }, "F 25", false,
+       "F 25 0.350000 2.000000 0.500000 0.750000 0"},
+      {"SedimentScheme 2", [] { SedimentScheme = 2; }, "F 27", false, "F 27 2"},
+      {"F 30 1 0 0 0 0 0", [] { BedFlags[0] = 1; }, "F 30 1 0 0 0 0 0", true, nullptr},
+      {"iSurf 0", [] { jSurf = 2; }, "G 6", false, "G 6 0 2 0 1.000000 0.010000"},
+      {"wall roughness not given", [] { XksWall = -2.0; }, "F 16", false, nullptr},
+      {"wall roughness 10", [] { XksWall = 10.0; }, "F 16 10.000000   roughness in meters", true, nullptr},
+      {"wall roughness from M 15", [] { XksWall = 27.0; }, "F 16", false, nullptr},
+      {"wall roughness of many digits", [] { XksWall = 0.0123456789012; }, "F 16 0.0123456789   roughness", true,
+       nullptr},
       {"one size with a grain size", [] { lnumber = 1; gsize[1] = 0.001; fallvelo[1] = 0.1; },
-       "S 1 0.001000 0.100000", true},
-      {"one size without a grain size", [] { lnumber = 1; }, "I 1", false},
-      {"samples", [] { lnumber = 1; SampleNo = 1; }, "N 0 0 0 0 0", true},
-      {"two sizes without grain sizes", [] { lnumber = 2; }, "S ", false},
-      {"two sizes: inflows", [] { lnumber = 2; inflow[2] = 0.25; }, "I 2 0.250000", true},
-      {"SIMPLE", [] { simple = 'Y'; }, "K 9", false},
-      {"SIMPLEC", [] { simple = 'x'; }, "K 9 N", true},
-      {"the sum shown without sizes", [] { lnode = 3; }, "P 3 2 2 2 0 ", true},
-      {"dialog sweeps 49 as they stand", [] { sweeps[2] = 49; }, "K 4 1 49 1 5 1 1 ", true},
+       "S 1 0.001000 0.100000", true, nullptr},
+      {"one size of clay", [] { lnumber = 1; gsize[1] = 4e-6; fallvelo[1] = 1.2e-6; }, "S 1", false,
+       "S 1 0.000004 1.2e-06|I 1 0.000000"},
+      {"one size without a grain size", [] { lnumber = 1; inflow[1] = 0.5; }, "I 1", false, "I 1 0.500000"},
+      {"samples", [] { lnumber = 1; SampleNo = 1; SedimentSample[1][1] = 1.0; }, "N 0 0 0 0 0", true, "N 1 1 1.000000"},
+      {"two sizes without grain sizes", [] { lnumber = 2; }, "S ", false, nullptr},
+      {"two sizes: inflows", [] { lnumber = 2; inflow[2] = 0.25; }, "I 2 0.250000", true, nullptr},
+      {"a fine size", [] { lnumber = 2; gsize[2] = 4e-7; fallvelo[2] = 1.2e-6; }, "S 2 4e-07 1.2e-06", true, nullptr},
+      {"SIMPLE", [] { simple = 'Y'; }, "K 9", false, nullptr},
+      {"SIMPLEC", [] { simple = 'x'; }, "K 9 N", true, "K 9 x"},
+      {"SIMPLEC written N", [] { simple = 'N'; }, "K 9 N", true, nullptr},
+      {"the sum shown without sizes", [] { lnode = 3; }, "P 3 2 2 2 0 ", true, nullptr},
+      {"dialog sweeps 49 as they stand", [] { sweeps[2] = 49; }, "K 4 1 49 1 5 1 1 ", true, nullptr},
+      {"graph letter", [] { graph = 'h'; }, "P 4", false, "P 4 h"},
   };
   for (const Tolerance& row : rows) {
     clearUndefaultedSettings();
     defaults(5, 4, 5, 0);
     row.set();
     writeControl();
-    EXPECT_EQ(hasLineStarting(row.head), row.written) << row.name << "\n" << readFile("control.new");
+    const auto [fixed, rest] = splitAtTheRest(writtenLines());
+    bool inFixed = false;
+    for (const std::string& l : fixed) inFixed = inFixed || l.rfind(row.head, 0) == 0;
+    EXPECT_EQ(inFixed, row.written) << row.name << "\n" << readFile("control.new");
+    std::string joined;
+    for (const std::string& l : rest) joined += (joined.empty() ? "" : "|") + l;
+    EXPECT_EQ(joined, row.rest ? row.rest : "") << row.name << "\n" << readFile("control.new");
   }
 }
 

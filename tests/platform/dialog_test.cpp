@@ -300,4 +300,66 @@ TEST_F(DialogTest, WindowThreadRunsADialogAndAMessageBoxThroughTheGui) {
   EXPECT_EQ(s.lines, 25);
 }
 
+// A CONTROL item of a registered window class is a window of that class:
+// its procedure gets WM_CREATE while the dialog loads (the results monitor's
+// control starts the program's case this way), and WM_DESTROY with the dialog.
+std::vector<std::pair<Msg, Hwnd>> controlMessages;
+Mr recordControl(Hwnd h, Msg msg, Mp, Mp) {
+  controlMessages.push_back({msg, h});
+  return 0;
+}
+
+TEST(DialogControls, AControlOfARegisteredClassGetsItsCreateWhileTheDialogLoads) {
+  std::string error;
+  ASSERT_TRUE(addResources(R"(
+DIALOG 9300 "With a control" 10 10 100 40
+  STATIC 9301 "text" 5 20 60 8
+  CONTROL 9302 "Recording Control" 1 0 100 12
+  CONTROL 9303 "No Such Class" 1 12 100 12
+END
+)", error)) << error;
+  controlMessages.clear();
+  ASSERT_TRUE(WinRegisterClass(nullptr, "Recording Control", recordControl, 0));
+  Hwnd d = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, 9300);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(controlMessages.size(), 1u);
+  EXPECT_EQ(controlMessages[0].first, WM_CREATE);
+  const Hwnd control = controlMessages[0].second;
+  EXPECT_TRUE(WinIsWindow(control));
+  EXPECT_NE(control, d);
+  WinDestroyWindow(d);
+  ASSERT_EQ(controlMessages.size(), 2u);
+  EXPECT_EQ(controlMessages[1].first, WM_DESTROY);
+  EXPECT_FALSE(WinIsWindow(control));
+}
+
+// A question box has Yes and No; Escape answers No.
+TEST(MessageBoxes, AQuestionIsAnsweredYesOrNo) {
+  for (bool yes : {true, false}) {
+    QTimer::singleShot(0, [yes] {
+      auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(mb);
+      EXPECT_TRUE(mb->button(QMessageBox::Yes));
+      EXPECT_FALSE(mb->button(QMessageBox::Ok));
+      EXPECT_EQ(mb->icon(), QMessageBox::Question);
+      if (yes) {
+        mb->button(QMessageBox::Yes)->click();
+      } else {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(mb, &esc);
+      }
+    });
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, NULLHANDLE, "Do you want to quit?", "Question", 0, MB_YESNO | MB_QUERY),
+              yes ? MBID_YES : MBID_NO);
+  }
+  // The recorder answers a question No unless told otherwise.
+  test::MessageBoxRecorder recorder;
+  MessageBoxHandler* previous = setMessageBoxHandler(&recorder);
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, NULLHANDLE, "q", "c", 0, MB_YESNO), MBID_NO);
+  recorder.pushAnswer(MBID_YES);
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, NULLHANDLE, "q", "c", 0, MB_YESNO), MBID_YES);
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, NULLHANDLE, "i", "c", 0, MB_OK), MBID_OK);
+  setMessageBoxHandler(previous);
+}
+
 }  // namespace

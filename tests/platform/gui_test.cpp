@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSvgRenderer>
 #include <QWidget>
 #include <atomic>
@@ -20,42 +21,21 @@
 #include "platform/pmgpi.h"
 #include "platform/pmgui.h"
 #include "platform/pmres.h"
+#include "graphics/drawn.h"
 #include "support/guienv.h"
 #include "support/testcase.h"
+#include "knownpicture.h"
 #include "testwindow.h"
 
 using namespace pm;
 
 namespace {
 
-// A picture of known primitives: a red line, a solid blue box, a hatched
-// green area, texts; a green particle disc in a dynamic segment.
+// The known picture, redrawn into the window's presentation space.
 struct KnownPicture {
   static inline Hps ps = nullptr;
   static inline Hdc windowDc = nullptr;
-  static void rebuild() {
-    GpiSetDrawingMode(ps, DM_RETAIN);
-    GpiOpenSegment(ps, 132);
-    GpiSetColor(ps, CLR_RED);
-    GpiMove(ps, {100, 100});
-    GpiLine(ps, {300, 100});
-    GpiSetPattern(ps, PATSYM_SOLID);
-    GpiSetColor(ps, CLR_BLUE);
-    GpiMove(ps, {400, 200});
-    GpiBox(ps, DRO_FILL, {500, 300});
-    GpiSetColor(ps, -1);
-    GpiCharStringAt(ps, {21, 60}, 30, "Test Title");
-    GpiCharStringAt(ps, {21, 12}, 20, "KVORA  QWD/QWF - ZAV");
-    GpiCloseSegment(ps);
-    GpiSetInitialSegmentAttrs(ps, ATTR_DYNAMIC, true);
-    GpiOpenSegment(ps, 131);
-    GpiSetColor(ps, CLR_GREEN);
-    GpiMove(ps, {600, 100});
-    GpiFullArc(ps, DRO_OUTLINEFILL, 5);
-    GpiCloseSegment(ps);
-    GpiSetInitialSegmentAttrs(ps, ATTR_DYNAMIC, false);
-    GpiSetDrawingMode(ps, DM_DRAW);
-  }
+  static void rebuild() { drawKnownPicture(ps); }
   static void save(const char* name) {
     Hdc meta = DevOpenMetafileDC(nullptr);
     GpiAssociate(ps, nullptr);
@@ -108,7 +88,7 @@ class GuiTest : public CaseFolderTest {
     return v;
   }
   // The widget's pixel at picture point (x, y).
-  static QColor at(const QImage& img, int x, int y) { return img.pixelColor(x, img.height() - y); }
+  static QColor at(const QImage& img, int x, int y) { return img.pixelColor(x, flippedRow(y, img.height())); }
   static QImage grab(QWidget* v) {
     QCoreApplication::processEvents();
     return v->grab().toImage();
@@ -229,6 +209,60 @@ END
   EXPECT_EQ(w.messages().back(), WM_DESTROY);
 }
 
+// A red line along picture row 0 (a bank at y = 0) and a blue one at row
+// 200: both are seen, and a press on a pel of either comes back as the
+// picture point that was drawn there.
+TEST_F(GuiTest, PressOnADrawnPelGivesThePointDrawnThere) {
+  TestWindow w([](Hwnd h, Msg msg, Mp, Mp) -> std::optional<Mr> {
+    static Hps ps = nullptr;
+    if (msg == WM_CREATE) {
+      ps = GpiCreatePS(nullptr, WinOpenWindowDC(h), PU_LOENGLISH, true);
+      GpiSetDrawingMode(ps, DM_RETAIN);
+      GpiOpenSegment(ps, 1);
+      GpiSetColor(ps, CLR_RED);
+      GpiMove(ps, {100, 0});
+      GpiLine(ps, {300, 0});
+      GpiSetColor(ps, CLR_BLUE);
+      GpiMove(ps, {500, 200});
+      GpiLine(ps, {600, 200});
+      GpiCloseSegment(ps);
+      return 0;
+    }
+    if (msg == WM_PAINT) {
+      WinBeginPaint(h, ps, nullptr);
+      GpiErase(ps);
+      GpiDrawChain(ps);
+      WinEndPaint(ps);
+      return 0;
+    }
+    if (msg == WM_DESTROY) GpiDestroyPS(ps);
+    return std::nullopt;
+  });
+  QWidget* v = viewOf(w);
+  ASSERT_NE(v, nullptr);
+  QImage img = grab(v);
+  auto rowsOf = [&](int column, QColor color) {
+    std::vector<int> rows;
+    for (int r = 0; r < img.height(); ++r)
+      if (img.pixelColor(column, r) == color) rows.push_back(r);
+    return rows;
+  };
+  const std::vector<int> red = rowsOf(200, QColor(255, 0, 0)), blue = rowsOf(550, QColor(0, 0, 255));
+  EXPECT_EQ(red, std::vector<int>{img.height() - 1});  // the bottom row of the window
+  ASSERT_EQ(blue.size(), 1u);
+  for (auto [column, row] : {std::pair{200, img.height() - 1}, std::pair{550, blue[0]}}) {
+    QPointF local(column, row);
+    QMouseEvent press(QEvent::MouseButtonPress, local, v->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v, &press);
+  }
+  ASSERT_TRUE(w.idle());
+  std::vector<std::pair<unsigned, unsigned>> pressed;
+  for (const Logged& l : w.log())
+    if (l.msg == WM_BUTTON1DOWN) pressed.emplace_back(SHORT1FROMMP(l.mp1), SHORT2FROMMP(l.mp1));
+  EXPECT_EQ(pressed, (std::vector<std::pair<unsigned, unsigned>>{{200, 0}, {550, 200}}));
+  w.close();
+}
+
 TEST_F(GuiTest, SavedPictureIsValidSvgHoldingItsTexts) {
   std::mutex m;
   std::vector<std::pair<std::string, bool>> saved;
@@ -256,6 +290,57 @@ TEST_F(GuiTest, SavedPictureIsValidSvgHoldingItsTexts) {
   EXPECT_NE(text.find("<text"), std::string::npos);
   EXPECT_NE(text.find("Test Title"), std::string::npos);
   EXPECT_NE(text.find("KVORA  QWD/QWF - ZAV"), std::string::npos);
+}
+
+// The saved picture, drawn by Qt's own SVG renderer at its page size, shows
+// what the window shows: the line on the same row, the hatched square
+// hatched in its colour, the dense box filled.
+TEST_F(GuiTest, SavedPictureLooksAsTheWindow) {
+  TestWindow w(KnownPicture::proc);
+  QWidget* v = viewOf(w);
+  ASSERT_NE(v, nullptr);
+  const QImage screen = grab(v);
+  ASSERT_TRUE(test::savedPicture([&] { WinPostMsg(w.client, WM_COMMAND, 100, 0); }));
+  w.close();
+  QSvgRenderer svg(QString::fromStdString(folder + "/mapfile.met"));
+  ASSERT_TRUE(svg.isValid());
+  EXPECT_EQ(svg.viewBox(), QRect(0, 0, 980, 680));
+  QImage page(980, 680, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    svg.render(&p);
+  }
+  EXPECT_EQ(at(page, 200, 100), QColor(255, 0, 0));
+  EXPECT_EQ(at(page, 200, 101), QColor(255, 255, 255));
+  EXPECT_EQ(at(page, 200, 99), QColor(255, 255, 255));
+  // The share of the square's pels that are not background, and of those
+  // the ones in which green dominates.
+  struct Share {
+    double inked = 0, green = 0;
+  };
+  auto share = [&](const QImage& img, int x0, int y0, int x1, int y1) {
+    int n = 0, inked = 0, green = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int y = y0; y < y1; ++y, ++n) {
+        const QColor c = at(img, x, y);
+        if (c == QColor(255, 255, 255)) continue;
+        ++inked;
+        if (c.green() > c.red() + 60 && c.green() > c.blue() + 60) ++green;
+      }
+    return Share{double(inked) / n, inked ? double(green) / inked : 0};
+  };
+  const Share onScreen = share(screen, 705, 305, 795, 395), saved = share(page, 705, 305, 795, 395);
+  EXPECT_GT(onScreen.inked, 0.08);
+  EXPECT_GT(saved.inked, 0.08);
+  EXPECT_LT(saved.inked, 0.5);  // hatched, not filled
+  EXPECT_GT(saved.green, 0.9);
+  EXPECT_NEAR(saved.inked, onScreen.inked, 0.15);
+  // The dense box: nearly every pel in its colour.
+  int pink = 0;
+  for (int x = 705; x < 795; ++x)
+    for (int y = 455; y < 545; ++y) pink += at(page, x, y) == QColor(255, 0, 255);
+  EXPECT_GT(pink, 90 * 90 * 9 / 10);
 }
 
 // The main thread's own window: its loop runs the GUI's events while it

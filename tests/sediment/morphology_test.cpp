@@ -115,6 +115,9 @@ double centre(int i, int j) { return i == 3 && j == 3 ? 1e-6 : 0.0; }
 double lastSection(int i, int j) { return i == 4 && j == 3 ? 1e-6 : 0.0; }
 double firstSection(int i, int j) { return i == 2 ? (4 - j) * 1e-6 : 0.0; }
 double none(int, int) { return 0.0; }
+// Column (2, 2) erodes as fast as the others deposit.
+double oneEroding(int i, int j) { return i == 2 && j == 2 ? -1e-6 : 1e-6; }
+constexpr double kStretch = 0.9 / 0.35;  // FillPart 0.1 of 9 m3 over the 8 x 0.05 - 0.05 m3 deposited
 
 // Reservoir filling. The single deposit of 0.05 m leaves 0.95 m of water;
 // with FillCriteria 0.97 its 0.02 m excess is smoothed (q = 0.125 X to each
@@ -134,6 +137,10 @@ TEST_F(MorphologyTest, ReservoirFilling) {
       {"scaled to the fill share", everywhere, 0.1, 0.0, 1.0, 0, 0, 0, {{3, 3, 0.1}, {2, 2, 0.1}}, 0.9, 30000},
       {"first section averaged", firstSection, 1e-9, 0.0, 1.0, 0, 0, 1,
        {{2, 2, 0.025}, {2, 3, 0.025}, {2, 4, 0.025}}, 0.075, 7500},
+      // The deposits are stretched; the eroding column keeps to the 0.05 m
+      // the time step was chosen for.
+      {"eroding column kept to its limit", oneEroding, 0.1, 0.0, 1.0, 0, 0, 0,
+       {{2, 2, -0.05}, {3, 3, 0.05 * kStretch}, {4, 4, 0.05 * kStretch}}, 0.4 * kStretch - 0.05, 15000 * kStretch},
   };
   for (const FillCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,6 +166,7 @@ TEST_F(MorphologyTest, ReservoirFilling) {
   EXPECT_TRUE(logHas("BedMove and times have been scaled with factor 2.000000e+00,\n"));
   EXPECT_TRUE(logHas("Push-on carried 2.000000e-02 qubic meters out of the computed bed\n"));
   EXPECT_TRUE(logHas("No deposition in the reservoir"));
+  EXPECT_TRUE(logHas("Erosion of 1 columns limited to the bed change of the time step (F 8)\n"));
 }
 
 // "Zero" initial composition empties the bed for the step; the copy keeps

@@ -3,6 +3,7 @@
 // flow; and the iteration's stop rules.
 #include <cmath>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -19,6 +20,7 @@
 #include "sediment/sediment_fixture.h"
 #include "sediment/suspinit.h"
 #include "sediment/suspsed.h"
+#include "support/lockprobe.h"
 
 namespace {
 
@@ -147,6 +149,11 @@ class SedimentBalanceTest : public SedimentTest {
  protected:
   // Sizes of (diameter, fall velocity, inflow kg/s), the bed shared equally.
   void run(std::initializer_list<std::array<double, 3>> sizes) {
+    prepare(sizes);
+    morphology();
+  }
+  // The case, set up for the sediment computation.
+  void prepare(std::initializer_list<std::array<double, 3>> sizes) {
     const int L = int(sizes.size());
     restingBox(11, 4, 7, L, 1.0);
     uniformFlow(0.5);
@@ -169,7 +176,6 @@ class SedimentBalanceTest : public SedimentTest {
     coeffe_setup();
     ASSERT_EQ(coeffe_setup2(), 0);
     ASSERT_EQ(suspinit(), 0);
-    morphology();
   }
 };
 
@@ -188,6 +194,25 @@ TEST_F(SedimentBalanceTest, Erosion) {
 TEST_F(SedimentBalanceTest, TwoSizes) {
   run({{0.4e-3, 0.05, 2.0}, {0.1e-3, 0.008, 0.5}});
   expectBalance(1e-6);
+}
+
+// The model lock between two sediment iterations: a thread that asks for the
+// model while the morphology step computes gets it when the iteration in
+// hand ends, every time, all through the run.
+TEST_F(SedimentBalanceTest, AThreadAskingForTheModelGetsItWhenTheIterationInHandEnds) {
+  prepare({{0.2e-3, 0.025, 5.0}});
+  iter_morph = 300;
+  conv_morph = 0.0;  // every iteration runs
+  // Each iteration but the last reports "Iter: <n>, resid.: ...".
+  ModelLockProbe probe([](const char* message) {
+    int iteration;
+    return std::sscanf(message, "Iter: %d,", &iteration) == 1 ? iteration : -1;
+  });
+  probe.run(morphology);
+  // With no test to meet, the run ends at its limit and says so.
+  EXPECT_EQ(std::string(mc_message).rfind("Not converged, resid.: ", 0), 0u) << mc_message;
+  EXPECT_LE(probe.worst, 1) << "iterations one request waited, in a run of " << iter_morph;
+  EXPECT_GE(probe.turns, 10);  // the probe was served during the run, not only after it
 }
 
 class ChannelSedimentTest : public ChannelTest {};

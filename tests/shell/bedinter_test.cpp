@@ -1,13 +1,16 @@
 // Bed interpolation from the measured points of `geodata`: a plane recovered
 // at every node, the exact-value, quadrant-pair and refinement rules with hand
 // values, and the log `boogie.bed` of the failures.
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "flow/testgrid.h"
 #include "model/files.h"
+#include "model/flags.h"
 #include "model/status.h"
 #include "shell/bedinter.h"
 
@@ -160,6 +163,29 @@ TEST_F(BedInterTest, GivesZeroAndAWarningToANodeWithoutPoints) {
     EXPECT_EQ(warnings, 6);
     resetModelState();
   }
+}
+
+// The run lets the model go between two sections, so that the grid editor
+// stays usable: a paint that asks for the model while a section is computed
+// gets it when that section ends, not when the run is over.
+TEST_F(BedInterTest, APaintAskingDuringASectionIsServedWhenTheSectionEnds) {
+  grid(6, 4, 1.0, 1.0);
+  writeFile("geodata", records({{0.5, 0.5, 1.0}, {4.5, 2.5, 2.0}, {2.5, 1.5, 3.0}}));
+  std::unique_lock editor(modelLock);  // the editor draws while the run starts
+  std::thread run(BedInterThread);
+  while (modelLock.waiting() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::string seen;
+  std::thread paint([&] {
+    std::lock_guard model(modelLock);
+    std::lock_guard status(statusLock);
+    seen = mc_message;
+  });
+  while (modelLock.waiting() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  editor.unlock();  // the run goes first, the paint asked after it
+  paint.join();
+  run.join();
+  EXPECT_EQ(seen, " calculating section 1 ");
+  EXPECT_STREQ(mc_message, "Finished bed interpolation");
 }
 
 TEST_F(BedInterTest, StopsWithoutGeodataAndTruncatesItsLog) {

@@ -12,9 +12,11 @@
 #include "model/control.h"
 #include "model/flags.h"
 #include "model/grid.h"
+#include "model/kread.h"
 #include "model/kyalloc.h"
 #include "model/sediment.h"
 #include "model/settings.h"
+#include "model/writeControl.h"
 #include "platform/pmdlg.h"
 #include "platform/pmtest.h"
 #include "shell/dialogs.h"
@@ -205,7 +207,7 @@ TEST_F(DialogsTest, WaterflowLeavesSou4Alone) {
 TEST_F(DialogsTest, WaterflowRaisesTheChangeRequestOnlyAfterStoring) {
   setFlowValues();
   script.pushValues({{5001, "0.7"}}, DID_OK);
-  std::unique_lock<std::mutex> computation(modelLock);
+  std::unique_lock computation(modelLock);
   std::thread mainThread([] { editWaterflow(pm::NULLHANDLE); });
   for (int n = 0; n < 200; ++n) std::this_thread::yield();
   {
@@ -380,6 +382,63 @@ TEST_F(DialogsTest, SedimentDataShowsTheSizesOfTheCaseAndStoresWhatPasses) {
   script.pushValues({{6001, "7"}}, SedCancel);
   editSedimData(pm::NULLHANDLE);
   EXPECT_EQ(inflow[1], 2.5);
+}
+
+// OK (Apply) with no field edited must not round any setting on its way
+// through the dialog's text: a wall roughness of 0.019771 m would come back
+// from 7 characters in single precision as 0.019770, a bed change limit below
+// 5e-7 shown with six decimals as 0. The control.new written before and after
+// the dialogs is the same, byte for byte.
+TEST_F(DialogsTest, OkWithoutAnEditKeepsEverySettingExactly) {
+  copyExample("slope-sediment");
+  kread();
+  ASSERT_GE(lnumber, 1);
+  XksWall = 0.019771;
+  TimeStep = 0.123456789;
+  RelaxRhieChow = 0.8765;
+  relax[1] = 0.654321;
+  MaxBedChange = 4e-7;
+  conv_morph = 0.00012345678;
+  gsize[1] = 0.000125;
+  fallvelo[1] = 0.0123456;
+  inflow[1] = 1234.56789;
+  writeControl();
+  const std::string before = readFile("control.new");
+  ASSERT_NE(before.find("0.019771"), std::string::npos);
+  const double settings[] = {XksWall, TimeStep, RelaxRhieChow, relax[1], MaxBedChange,
+                             conv_morph, gsize[1], fallvelo[1], inflow[1]};
+
+  script.push([](Hwnd) { return DID_OK; });  // Apply
+  editWaterflow(pm::NULLHANDLE);
+  script.push([](Hwnd) { return SedOk; });
+  editSedimParam(pm::NULLHANDLE);
+  script.push([](Hwnd) { return SedOk; });
+  editSedimData(pm::NULLHANDLE);
+  ASSERT_EQ(script.runs().size(), 3u);
+
+  const double after[] = {XksWall, TimeStep, RelaxRhieChow, relax[1], MaxBedChange,
+                          conv_morph, gsize[1], fallvelo[1], inflow[1]};
+  for (std::size_t n = 0; n < std::size(settings); ++n) EXPECT_EQ(after[n], settings[n]) << "setting " << n;
+  writeControl();
+  EXPECT_EQ(readFile("control.new"), before);
+}
+
+// An edited field is still read from its first 7 characters; the fields
+// around it keep their exact values.
+TEST_F(DialogsTest, OnlyTheEditedFieldIsReadBack) {
+  XksWall = 0.019771;
+  TimeStep = 0.123456789;
+  script.pushValues({{5052, "0.25"}}, DID_OK);
+  editWaterflow(pm::NULLHANDLE);
+  EXPECT_EQ(TimeStep, static_cast<double>(0.25f));
+  EXPECT_EQ(XksWall, 0.019771);
+
+  MaxBedChange = 4e-7;
+  shieldscoeff = 0.047;
+  script.pushValues({{6114, "0.0561234"}}, SedOk);
+  editSedimParam(pm::NULLHANDLE);
+  EXPECT_EQ(shieldscoeff, 0.05612);  // "%lf" of the first 7 characters
+  EXPECT_EQ(MaxBedChange, 4e-7);
 }
 
 }  // namespace

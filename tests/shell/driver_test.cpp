@@ -154,6 +154,47 @@ TEST_F(DriverTest, ReadsResultInTheFirstPassOnly) {
   expectFlagsClearButInit();
 }
 
+// Run strings that read `result` (R) or re-initialise the surface (V) before
+// or after the flow: the case preparation leaves the field at rest only
+// where R is to fill it, and refuses nothing on that account.
+struct RestartRow {
+  const char* name;
+  const char* example;
+  const char* letters;
+  bool reads;  // R: a result is computed first and read back
+};
+
+class RestartTest : public DriverTest, public ::testing::WithParamInterface<RestartRow> {};
+
+TEST_P(RestartTest, RunStringComputesTheFlow) {
+  const RestartRow& row = GetParam();
+  if (row.reads) {
+    copyExample(row.example, " W");
+    runDriver();
+    ASSERT_TRUE(fileExists("result"));
+    resetModelState();
+    for (int* f : allFlags) *f = 0;
+  }
+  copyExample(row.example, row.letters);
+  runDriver();
+  const std::string log = readFile("boogie");
+  EXPECT_NE(log.find("Solution converged"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(log.find("Error in setting of residual"), std::string::npos);
+  if (row.reads) {
+    EXPECT_EQ(count(log, "Have read result file"), 1);
+    EXPECT_LE(Iter, 3);  // the restart goes on from the converged field
+  }
+  expectFlagsClearButInit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunStrings, RestartTest,
+    ::testing::Values(RestartRow{"ConduitReadsItsResult", "culvert", " RW", true},
+                      RestartRow{"ChannelReadsReinitialisesAndComputes", "channel", " RVW", true},
+                      RestartRow{"ChannelComputesThenReinitialises", "channel", " WV", false},
+                      RestartRow{"ChannelReinitialisesThenComputes", "channel", " VW", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DriverTest, LettersThatDoNothing) {
   copyExample("channel", " ");
   runDriver();
@@ -278,7 +319,7 @@ TEST_F(DriverTest, WorkersRunUnderTheModelLockAndClearTheirFlag) {
     std::thread worker;
     {
       // While the model is held the worker cannot have done its work.
-      std::lock_guard<std::mutex> model(modelLock);
+      std::lock_guard model(modelLock);
       worker = std::thread(w.body);
       if (w.file) {
         EXPECT_FALSE(fileExists(w.file));
@@ -348,7 +389,7 @@ TEST_F(DriverTest, CaseIsInitialisedOnlyAfterTheStartSequence) {
   std::thread driver;
   {
     // The start sequence waits for the model; the menu must still refuse.
-    std::lock_guard<std::mutex> model(modelLock);
+    std::lock_guard model(modelLock);
     driver = std::thread(InitialThread);
     EXPECT_EQ(gFlagInit, 0);
   }

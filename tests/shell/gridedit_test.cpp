@@ -11,16 +11,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "flow/WaterSolve.h"
 #include "flow/prepareCase.h"
 #include "graphics/MapWindow.h"
 #include "graphics/drawn.h"
 #include "model/flags.h"
 #include "model/grid.h"
+#include "model/files.h"
+#include "model/flowfields.h"
 #include "model/settings.h"
 #include "model/tables.h"
 #include "platform/pmdlg.h"
@@ -28,6 +32,7 @@
 #include "platform/pmgui.h"
 #include "platform/pmtest.h"
 #include "platform/pmwin.h"
+#include "shell/bedinter.h"
 #include "shell/gridedit.h"
 #include "support/testcase.h"
 
@@ -58,12 +63,43 @@ class GridEditTest : public CaseFolderTest {
       FlagGridChange = 0;
     }
     picture();  // sets the drawing scale
+    keepEditorBeds();  // as the editor does when it opens
   }
   void TearDown() override {
     FastNo = 0;
     AttractNo = 0;
     releaseEditMap();
+    if (previousRunner || previousBoxes) {
+      setDialogRunner(previousRunner);
+      setMessageBoxHandler(previousBoxes);
+    }
     CaseFolderTest::TearDown();
+  }
+  // Scripted dialogs and recorded boxes for the tests that use them.
+  void scriptDialogs() {
+    previousRunner = setDialogRunner(&script);
+    previousBoxes = setMessageBoxHandler(&boxes);
+  }
+  test::ScriptedDialogRunner script;
+  test::MessageBoxRecorder boxes;
+  DialogRunner* previousRunner = nullptr;
+  MessageBoxHandler* previousBoxes = nullptr;
+  // Every node level of the grid, i, j, k in turn.
+  static std::vector<double> levels() {
+    std::vector<double> v;
+    for (int i = 1; i <= xnumber; ++i)
+      for (int j = 1; j <= ynumber; ++j)
+        for (int k = 1; k <= znumber; ++k) v.push_back(zval[i][j][k]);
+    return v;
+  }
+  static std::vector<double> planNodes() {
+    std::vector<double> v;
+    for (int i = 1; i <= xnumber; ++i)
+      for (int j = 1; j <= ynumber; ++j) {
+        v.push_back(xval[i][j]);
+        v.push_back(yval[i][j]);
+      }
+    return v;
   }
   static DisplayList picture() { return test::drawn(editPicture); }
   static std::vector<Point> markers(const DisplayList& list, long color) {
@@ -264,8 +300,9 @@ TEST_F(GridEditTest, WindowShowsTheGridTakesTheMouseAndClearsItsFlagOnClose) {
     gFlagEdit = 1;
   }
   startThread(EditThread);
-  ASSERT_TRUE(test::processEventsUntil([] { return hwndEdit && test::lastFrame(hwndEdit); }));
-  const Hwnd client = hwndEdit;
+  Hwnd client;
+  ASSERT_TRUE(
+      test::processEventsUntil([&] { return (client = test::clientWindow("Edit Graphics")) && test::lastFrame(client); }));
   ASSERT_TRUE(test::waitIdle(client));
   QWidget* v = nullptr;
   ASSERT_TRUE(test::processEventsUntil([&] { return (v = widgetOf(client)) && v->isVisible(); }));
@@ -289,7 +326,7 @@ TEST_F(GridEditTest, WindowShowsTheGridTakesTheMouseAndClearsItsFlagOnClose) {
   WinPostMsg(client, WM_BUTTON1UP, MPFROM2SHORT(86, 22), 0);
   ASSERT_TRUE(test::waitIdle(client));
   {
-    std::lock_guard<std::mutex> lock(modelLock);
+    std::lock_guard lock(modelLock);
     EXPECT_DOUBLE_EQ(xval[2][2], 12.0);
     EXPECT_DOUBLE_EQ(yval[2][2], 3.0);
   }
@@ -299,6 +336,112 @@ TEST_F(GridEditTest, WindowShowsTheGridTakesTheMouseAndClearsItsFlagOnClose) {
     std::lock_guard<std::mutex> lock(flagLock);
     return gFlagEdit == 0;
   }));
+}
+
+// Survey files with 30-character records: the map reads the whole file as
+// the bed interpolation does, every point with all its digits.
+TEST_F(GridEditTest, MakeMapShowsEveryPointThatTheBedInterpolationUses) {
+  std::string geo;
+  char record[64];
+  for (int n = 1; n <= 40; ++n) {
+    std::snprintf(record, sizeof record, "E %9.4f %8.4f %8.4f\n", 2.0 * n + 0.5, 1.0 + 0.2 * n, -0.01 * n);
+    ASSERT_EQ(std::string(record).size(), 30u);
+    geo += record;
+  }
+  // The last record stands on node (11, 3) at x = 100, y = 4.
+  geo += "E  100.0000   4.0000  -0.6516\n";
+  writeFile("geodata", geo);
+  testing::internal::CaptureStderr();
+  editCommand(NULLHANDLE, 7222);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("NoGeo: 41\n"), std::string::npos);
+  ASSERT_EQ(NoGeo, 41);
+  EXPECT_EQ(zg[41], -0.6516f);
+  EXPECT_EQ(xg[40], 80.5f);
+  const DisplayList list = picture();
+  size_t drawn = 0;
+  for (long color : {CLR_RED, CLR_PINK, CLR_YELLOW, CLR_GREEN, CLR_BLUE}) drawn += markers(list, color).size();
+  EXPECT_EQ(drawn, 41u);
+  // The bed interpolation takes the same last point: node (11, 3) gets its level.
+  BedInterThread();
+  EXPECT_DOUBLE_EQ(zval[11][3][1], -0.6516);
+}
+
+// A fresh editor has picked nothing: the dialog shows node (1, 1) with its
+// own values, and OK without an edit changes no node.
+TEST_F(GridEditTest, CoordinatesBeforeAnyPickShowAndKeepNodeOneOne) {
+  scriptDialogs();
+  xval[1][1] = 0.123456789;
+  yval[1][1] = -0.00004321;
+  zval[1][1][1] = 0.0123456;
+  const auto plan = planNodes();
+  const auto before = levels();
+  script.push([](Hwnd) { return 3779; });
+  editCommand(NULLHANDLE, 7104);
+  auto runs = script.runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].shown[5201], "1");
+  EXPECT_EQ(runs[0].shown[5202], "1");
+  EXPECT_EQ(runs[0].shown[5203], "   0.1235 ");
+  EXPECT_EQ(runs[0].shown[5205], "   0.0123 ");
+  EXPECT_EQ(planNodes(), plan);
+  EXPECT_EQ(levels(), before);
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The computed flow, a bed node raised above the second grid level in the
+// editor, Apply changes and the flow again: the edited column is laid out
+// between its new bed and its kept surface by the level distribution, every
+// other column stays as it was, and the flow converges on the new geometry.
+TEST_F(GridEditTest, ApplyChangesAfterABedEditLaysOutTheColumnAndTheFlowConverges) {
+  scriptDialogs();
+  WaterSolve();
+  ASSERT_NE(readFile("boogie").find("Solution converged"), std::string::npos);
+  const double top = zval[5][3][znumber];
+  ASSERT_GT(zval[5][3][2], 0.0);
+  const double bed = std::round((zval[5][3][2] + 0.1) * 1e4) / 1e4;  // above level 2, as typed
+  iHit = 5;
+  jHit = 3;
+  script.pushValues({{5205, cformat("%.4f", bed)}}, 3779);
+  editCommand(NULLHANDLE, 7104);
+  ASSERT_EQ(zval[5][3][1], bed);
+  auto before = levels();
+  editCommand(NULLHANDLE, 7224);
+  {
+    std::lock_guard lock(flagLock);
+    EXPECT_EQ(FlagGridChange, 1);
+  }
+  EXPECT_TRUE(boxes.boxes().empty());
+  for (int k = 1; k <= znumber; ++k) EXPECT_DOUBLE_EQ(zval[5][3][k], bed + zdistrib[k] * 0.01 * (top - bed)) << k;
+  const auto after = levels();
+  size_t moved = 0;
+  for (size_t n = 0; n < after.size(); ++n) moved += after[n] != before[n];
+  EXPECT_EQ(moved, size_t(znumber - 2));  // levels 2..n-1 of the one column
+
+  writeFile("boogie", "");
+  WaterSolve();
+  const std::string log = readFile("boogie");
+  EXPECT_EQ(log.find("Error in metric"), std::string::npos);
+  EXPECT_NE(log.find("Solution converged"), std::string::npos);
+  for (int k = 2; k <= znumber; ++k) EXPECT_GT(zval[5][3][k], zval[5][3][k - 1]);
+}
+
+TEST_F(GridEditTest, ApplyChangesRefusesABedAtOrAboveTheSurfaceAndAppliesNothing) {
+  scriptDialogs();
+  const double top = zval[5][3][znumber];
+  zval[7][2][1] += 0.05;  // another edit, which must not be applied either
+  zval[5][3][1] = top;  // a bed at the surface: the column has no depth left
+  const auto before = levels();
+  editCommand(NULLHANDLE, 7224);
+  {
+    std::lock_guard lock(flagLock);
+    EXPECT_EQ(FlagGridChange, 0);
+  }
+  EXPECT_EQ(levels(), before);
+  auto shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "Error message");
+  EXPECT_NE(shown[0].text.find("node i=5 j=3"), std::string::npos) << shown[0].text;
+  EXPECT_NE(shown[0].text.find("not applied"), std::string::npos);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The main window's commands and the first-message case preparation, headless:
 // the busy-flag guards with the blocked box, the commands that wait for the
 // case to be initialised, and a start without control or koordina.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include "model/grid.h"
 #include "model/kread.h"
 #include "model/settings.h"
+#include "model/status.h"
 #include "platform/pmtest.h"
 #include "platform/pmtypes.h"
 #include "shell/driver.h"
@@ -51,6 +55,7 @@ class MainWindowTest : public CaseFolderTest {
     pm::setDialogRunner(previousRunner);
     startTask = pm::startThread;
     openEditWindow = nullptr;
+    StartAbandoned = false;
     for (int* f : allFlags) *f = 0;
     xdial = ydial = zdial = 0.0;
     CaseFolderTest::TearDown();
@@ -183,11 +188,12 @@ TEST_F(MainWindowTest, FirstStartInAnEmptyFolderMakesAControlAndARectangleThatTh
   EXPECT_EQ(FlagStart, 1);
 
   auto shown = boxes.boxes();
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].caption, "Control file not found");
   EXPECT_EQ(shown[0].text, "Please fill the values in the dialog box to create control file");
-  EXPECT_EQ(shown[1].caption, "Koordina and geodata files not found");
-  EXPECT_EQ(shown[1].text, "A rectangular grid will be created.\nPlease give the dimensions in the next dialog box.");
+  EXPECT_EQ(shown[1].text, QuitQuestion);  // after Cancel; the recorder answers No
+  EXPECT_EQ(shown[2].caption, "Koordina and geodata files not found");
+  EXPECT_EQ(shown[2].text, "A rectangular grid will be created.\nPlease give the dimensions in the next dialog box.");
   auto runs = script.runs();
   ASSERT_EQ(runs.size(), 4u);
   EXPECT_EQ(runs[0].shown[4003], "4");  // the new case's start values
@@ -253,6 +259,52 @@ TEST_F(MainWindowTest, WriteControlRunsOnceInitialisedAndLetsTheModelLockGo) {
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// The iterations of the water flow, counted from its reports to the results
+// monitor ("<iteration> ResMax: ...").
+std::atomic<int> iterations{0};
+void countIterations(const MonitorSnapshot& report) {
+  int iteration;
+  if (std::sscanf(report.message, "%d ResMax", &iteration) == 1) ++iterations;
+}
+
+// Write control, a command of the main thread that takes the model lock,
+// clicked while the driver computes the water flow: it is served between two
+// iterations, long before the run ends, and the run writes the same result,
+// byte for byte, as without it.
+TEST_F(MainWindowTest, WriteControlDuringTheWaterFlowIsServedAtOnceAndChangesNoResult) {
+  FlagStart = 1;
+  auto flowRuns = [] {
+    std::lock_guard<std::mutex> hold(flagLock);
+    return gFlagFlow == 1;
+  };
+  auto compute = [&](bool writeControlMeanwhile) {
+    resetModelState();
+    for (int* f : allFlags) *f = 0;
+    std::remove((folder + "/result").c_str());
+    std::remove((folder + "/control.new").c_str());
+    copyExample("channel");
+    iterations = 0;
+    setMonitorSink(countIterations);
+    std::atomic<bool> ended{false};
+    std::thread driver([&] {
+      InitialThread();
+      ended = true;
+    });
+    if (writeControlMeanwhile) {
+      while (iterations < 3 && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      command(5378);
+      EXPECT_TRUE(fileExists("control.new"));
+      EXPECT_TRUE(flowRuns()) << "Write control waited for the end of the water flow";
+    }
+    driver.join();
+    setMonitorSink(nullptr);
+    return readFile("result");
+  };
+  const std::string alone = compute(false);
+  ASSERT_NE(alone.find("Results from KVORA - flow"), std::string::npos);
+  EXPECT_EQ(compute(true), alone);
+}
+
 TEST_F(MainWindowTest, PorosityCommandReportsAFailedRun) {
   FlagStart = 1;
   gFlagInit = 1;
@@ -270,6 +322,72 @@ TEST_F(MainWindowTest, ExistingCaseFilesAreLeftAsTheyAre) {
   ClientWinProc1(pm::NULLHANDLE, pm::WM_CREATE, 0, 0);
   EXPECT_EQ(readFile("koordina"), "mine\n");
   EXPECT_EQ(readFile("control"), "G 1 3 2 4 1\n");
+  EXPECT_EQ(started.size(), 1u);
+}
+
+// A user who started in the wrong folder can leave the first start: Cancel
+// or Escape asks whether to quit, Yes ends it without a file or a thread, No
+// shows the dialog again; invalid values and Help still show it again.
+TEST_F(MainWindowTest, FirstStartCanBeLeftFromEachDialog) {
+  struct Case {
+    const char* name;
+    bool control;  // control is there: the Geometry input is the dialog
+    std::vector<int> buttons;
+    std::vector<unsigned> answers;
+    size_t runs;
+  };
+  const Case cases[] = {
+      {"Main parameters, Cancel, Yes", false, {pm::DID_CANCEL}, {pm::MBID_OK, pm::MBID_YES}, 1},
+      {"Main parameters, Help, invalid, Cancel, No, Cancel, Yes", false, {5392, pm::DID_OK, pm::DID_CANCEL, pm::DID_CANCEL},
+       {pm::MBID_OK, pm::MBID_NO, pm::MBID_YES}, 4},
+      {"Geometry input, Escape, Yes", true, {pm::DID_CANCEL}, {pm::MBID_OK, pm::MBID_YES}, 1},
+      {"Geometry input, OK with no width, Escape, Yes", true, {3779, pm::DID_CANCEL}, {pm::MBID_OK, pm::MBID_YES}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pm::test::MessageBoxRecorder answered;
+    pm::test::ScriptedDialogRunner dialogs;
+    pm::setMessageBoxHandler(&answered);
+    pm::setDialogRunner(&dialogs);
+    for (unsigned a : c.answers) answered.pushAnswer(a);
+    for (int b : c.buttons) dialogs.pushValues({{4003, "2"}, {5203, "10"}, {5204, "0"}}, b);
+    std::remove((folder + "/control").c_str());
+    if (c.control) writeFile("control", "G 1 3 2 4 1\n");
+    StartAbandoned = false;
+    FlagStart = 0;
+    started.clear();
+    ClientWinProc1(pm::NULLHANDLE, pm::WM_CREATE, 0, 0);
+    EXPECT_TRUE(StartAbandoned);
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(dialogs.runs().size(), c.runs);
+    auto shown = answered.boxes();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text, QuitQuestion);
+    EXPECT_EQ(shown.back().style & pm::MB_YESNO, pm::MB_YESNO);
+    EXPECT_EQ(fileExists("control"), c.control);
+    EXPECT_FALSE(fileExists("koordina"));
+  }
+  pm::setMessageBoxHandler(&boxes);
+  pm::setDialogRunner(&script);
+}
+
+// A survey file with only its header line holds no point: no koordina is
+// spanned from the empty extremes (+-1e10); the Geometry input makes the grid.
+TEST_F(MainWindowTest, GeodataWithoutPointsGivesTheGeometryInput) {
+  FlagStart = 0;
+  writeFile("control", "G 1 3 2 4 1\n");
+  writeFile("geodata", "Survey of the reach, x y z in metres\n");
+  script.pushValues({{5203, "30"}, {5204, "6"}}, 3779);
+  ClientWinProc1(pm::NULLHANDLE, pm::WM_CREATE, 0, 0);
+  auto shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, EmptyGeodataText);
+  ASSERT_EQ(script.runs().size(), 1u);
+  EXPECT_EQ(script.runs()[0].resId, 2001);
+  auto lines = linesOf(readFile("koordina"));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "1 1 0.000000 0.000000 0.000000");
+  EXPECT_EQ(lines[5], "3 2 30.000000 6.000000 0.000000");
   EXPECT_EQ(started.size(), 1u);
 }
 

@@ -13,6 +13,7 @@
 #include "model/status.h"
 #include "platform/pmdlg.h"
 #include "platform/pmgui.h"
+#include "platform/pmwin.h"
 #include "shell/ResultsMonitor.h"
 #include "shell/windows.h"
 #include "support/guienv.h"
@@ -34,11 +35,12 @@ void setResiduals(std::initializer_list<double> values) {
   publishResiduals();
 }
 
-// One monitor for the whole program, as in the program (each test runs in a
-// program of its own under ctest).
+// One monitor for the whole program, as in the program; a test that needs
+// the monitor as it comes up closes the one that earlier tests of the same
+// test program left behind.
 class MonitorTest : public ::testing::Test {
  protected:
-  // True when this call loaded it.
+  // Loads the monitor unless it is there. True when this call loaded it.
   static bool load() {
     if (hwndMess) return false;
     loadResultsMonitor();
@@ -46,10 +48,22 @@ class MonitorTest : public ::testing::Test {
     EXPECT_TRUE(pm::test::processEventsUntil([] { return pm::widgetOf(hwndMess) != nullptr; }));
     return true;
   }
+  // Back to the program's state before the monitor is loaded: the monitor
+  // of an earlier test is closed, show() has nowhere to go, and an update
+  // that was still on its way to the GUI thread finds no monitor.
+  static void closeMonitor() {
+    if (!hwndMess) return;
+    setMonitorSink(nullptr);
+    const pm::Hwnd old = hwndMess;
+    hwndMess = {};
+    pm::WinDestroyWindow(old);
+    EXPECT_TRUE(pm::test::processEventsUntil([old] { return pm::widgetOf(old) == nullptr; }));
+    QCoreApplication::processEvents();
+  }
 };
 
 TEST_F(MonitorTest, ShowBeforeTheMonitorExistsChangesNothing) {
-  if (hwndMess) GTEST_SKIP() << "the monitor was loaded by an earlier test of this run";
+  closeMonitor();
   statusText(mc_program, " Reading result file ");
   show();  // the driver may do this before the monitor is loaded
   load();
@@ -58,7 +72,12 @@ TEST_F(MonitorTest, ShowBeforeTheMonitorExistsChangesNothing) {
 }
 
 TEST_F(MonitorTest, StartsWithEmptyLinesAndZeroResiduals) {
-  if (!load()) GTEST_SKIP() << "the monitor was filled by an earlier test of this run";
+  closeMonitor();
+  // What earlier work left in the status texts is not shown before a show().
+  statusText(mc_program, " Water flow calculation ");
+  statusText(mc_message, "Solution converged  ");
+  ASSERT_TRUE(load());
+  QCoreApplication::processEvents();
   QWidget* d = pm::widgetOf(hwndMess);
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->isVisible());

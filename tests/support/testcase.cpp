@@ -1,5 +1,6 @@
 #include "support/testcase.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,21 @@ void resetModelState() {
   xnumber = ynumber = znumber = lnumber = 0;
   MBNo = 0;
 }
+
+namespace {
+
+FILE* refuseAppendingToTheLog(const char* path, const char* mode) {
+  const std::string p = path, log = "/boogie";
+  const bool theLog = p.size() >= log.size() && p.compare(p.size() - log.size(), log.size(), log) == 0;
+  if (theLog && mode[0] == 'a') return nullptr;
+  return std::fopen(path, mode);
+}
+
+}  // namespace
+
+LogCannotBeAppended::LogCannotBeAppended() : previous_(caseFileOpener) { caseFileOpener = refuseAppendingToTheLog; }
+
+LogCannotBeAppended::~LogCannotBeAppended() { caseFileOpener = previous_; }
 
 void CaseFolderTest::SetUp() {
   std::string base = (fs::temp_directory_path() / "kvora-test-XXXXXX").string();
