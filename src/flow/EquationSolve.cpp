@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "flow/BlockCorrection.h"
 #include "flow/EquationSystem.h"
@@ -23,6 +24,7 @@
 #include "model/flags.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
+#include "model/parallel.h"
 #include "model/settings.h"
 #include "model/status.h"
 #include "model/tables.h"
@@ -50,11 +52,12 @@ inline double neighbourSum(int i, int j, int k, bool second) {
 }
 
 void zeroCentreAndSource() {
-  for (int i = 0; i <= xnumber + 1; ++i)
+  forEachPlane(0, xnumber + 1, [](int i) {
     for (int j = 0; j <= ynumber + 1; ++j) {
       std::fill_n(wap[i][j], znumber + 2, 0.0);
       std::fill_n(source[i][j], znumber + 2, 0.0);
     }
+  });
 }
 
 void addJointInflow(int e) {
@@ -74,7 +77,7 @@ void addJointInflow(int e) {
 
 void addTimeTerm(double*** phi) {
   if (!(TimeStep > 1e-08)) return;
-  for (int i = 2; i <= xnumber; ++i)
+  forEachPlane(2, xnumber, [phi](int i) {
     for (int j = 2; j <= ynumber; ++j) {
       const double plan = 2.0 * m_armap[i][j] * 1000.0 / TimeStep;
       for (int k = 2; k <= znumber; ++k) {
@@ -83,6 +86,7 @@ void addTimeTerm(double*** phi) {
         source[i][j][k] += t * phi[i][j][k];
       }
     }
+  });
 }
 
 void addVolumeResistances(double*** phi) {
@@ -100,66 +104,83 @@ void addVolumeResistances(double*** phi) {
 }
 
 void underRelax(double*** phi, double alpha, bool second) {
-  for (int i = 2; i <= xnumber; ++i)
+  forEachPlane(2, xnumber, [=](int i) {
     for (int j = 2; j <= ynumber; ++j)
       for (int k = 2; k <= znumber; ++k) {
         const double centre = (neighbourSum(i, j, k, second) + wap[i][j][k]) / alpha;
         wap[i][j][k] = centre;
         source[i][j][k] += (1.0 - alpha) * phi[i][j][k] * centre;
       }
+  });
 }
 
 // The inverse centre coefficients that the face fluxes, the pressure
 // correction and the corrections take from the u equation. False at the
 // first cell whose centre coefficient vanishes.
 bool setPressureCorrectionArrays(bool second) {
-  for (int i = 2; i <= xnumber; ++i)
+  // Each plane stops at its first such cell; the first of all in the order
+  // of the cells is the one reported.
+  thread_local std::vector<int> failedAt;
+  failedAt.assign(static_cast<std::size_t>(xnumber + 1), 0);
+  int* failed = failedAt.data();
+  forEachPlane(2, xnumber, [failed](int i) {
     for (int j = 2; j <= ynumber; ++j)
       for (int k = 2; k <= znumber; ++k) {
         const double centre = wap[i][j][k];
         if (!(centre >= 1e-30)) {
-          Log log;
-          if (!log.ok()) {
-            statusText(mc_message, "cannot open file 'boogie' ");
-            fatal_exit(-3);
-          }
-          log.printf("Error, wap(%d,%d,%d) = %e\n", i, j, k, centre);
-          log.close();
-          statusText(mc_message, "Error, wap(%d,%d,%d) = %e\n", i, j, k, centre);
-          {
-            std::lock_guard<std::mutex> hold(flagLock);
-            gFlagFlow = 0;
-          }
-          show();
-          return false;
+          failed[i] = j * (znumber + 2) + k;
+          return;
         }
         invAP[i][j][k] = 1.0 / centre;
       }
+  });
+  for (int i = 2; i <= xnumber; ++i) {
+    if (failed[i] == 0) continue;
+    const int j = failed[i] / (znumber + 2), k = failed[i] % (znumber + 2);
+    const double centre = wap[i][j][k];
+    Log log;
+    if (!log.ok()) {
+      statusText(mc_message, "cannot open file 'boogie' ");
+      fatal_exit(-3);
+    }
+    log.printf("Error, wap(%d,%d,%d) = %e\n", i, j, k, centre);
+    log.close();
+    statusText(mc_message, "Error, wap(%d,%d,%d) = %e\n", i, j, k, centre);
+    {
+      std::lock_guard hold(flagLock);
+      gFlagFlow = 0;
+    }
+    show();
+    return false;
+  }
   if (RelaxRhieChow < 0 && invFlow) {
-    for (int i = 2; i <= xnumber; ++i)
+    forEachPlane(2, xnumber, [](int i) {
       for (int j = 2; j <= ynumber; ++j)
         for (int k = 2; k <= znumber; ++k)
           invFlow[i][j][k] = 2.0 / (std::fabs(flow1[i - 1][j][k]) + std::fabs(flow1[i][j][k]) +
                                     std::fabs(flow2[i][j - 1][k]) + std::fabs(flow2[i][j][k]) +
                                     std::fabs(flow3[i][j][k - 1]) + std::fabs(flow3[i][j][k]) + 1e-20);
+    });
   }
   if (simple != 'Y' && invAPC) {
-    for (int i = 2; i <= xnumber; ++i)
+    forEachPlane(2, xnumber, [second](int i) {
       for (int j = 2; j <= ynumber; ++j)
         for (int k = 2; k <= znumber; ++k) {
           const double reduced = wap[i][j][k] - neighbourSum(i, j, k, second);
           // A cell left with no centre term of its own gets the SIMPLE value.
           invAPC[i][j][k] = reduced > 1e-30 ? 1.0 / reduced : invAP[i][j][k];
         }
+    });
   }
   return true;
 }
 
 void floorField(double*** phi, double least) {
-  for (int i = 0; i <= xnumber + 1; ++i)
+  forEachPlane(0, xnumber + 1, [=](int i) {
     for (int j = 0; j <= ynumber + 1; ++j)
       for (int k = 0; k <= znumber + 1; ++k)
         if (!(phi[i][j][k] > least)) phi[i][j][k] = least;
+  });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "model/flowfields.h"
 #include "model/grid.h"
+#include "model/parallel.h"
 #include "model/settings.h"
 
 void GammaCalc() {
@@ -15,7 +16,7 @@ void GammaCalc() {
     cm = 85.0;
     if (Equation >= 5) factor = 1.39;
   }
-  for (int i = 1; i <= nx + 1; ++i)
+  forEachPlane(1, nx + 1, [&](int i) {
     for (int j = 1; j <= ny + 1; ++j) {
       double* g = gama[i][j];
       double* d = diff[i][j];
@@ -30,4 +31,5 @@ void GammaCalc() {
         d[k] = 0.001 * value;
       }
     }
+  });
 }

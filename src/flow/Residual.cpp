@@ -11,6 +11,7 @@
 
 #include "flow/EquationSystem.h"
 #include "model/files.h"
+#include "model/parallel.h"
 #include "model/settings.h"
 #include "model/status.h"
 
@@ -23,40 +24,60 @@ void logLargeCell(Log& log, int i, int j, int k, double r) {
   log.printf("xvel = %e, yvel = %e, zvel = %e\n", xvel[i][j][k], yvel[i][j][k], zvel[i][j][k]);
 }
 
+// The sums are taken per plane i and then over the planes in order, the same
+// for any thread count. Cells above the threshold are logged afterwards in
+// the order of the cells: only when the sum exceeds it can one of them.
+template <bool Second> double cellResidual(int i, int j, int k, bool linked) {
+  const NeighbourRows n = neighbourRows(f, i, j, linked);
+  const CoefficientRows c = coefficientRows(i, j, Second);
+  return std::fabs(cellImbalance<Second>(c, n, f[i][j], k));
+}
+
 template <bool Second> double sumImbalances(Log& log, double threshold) {
   const bool linked = MBNo != 0;
-  const bool logging = log.ok();
-  double total = 0.0;
-  for (int i = 2; i <= xnumber; ++i)
+  const double total = sumOverPlanes(2, xnumber, [linked](int i) {
+    double sum = 0.0;
     for (int j = 2; j <= ynumber; ++j) {
       const NeighbourRows n = neighbourRows(f, i, j, linked);
       const CoefficientRows c = coefficientRows(i, j, Second);
       const double* fc = f[i][j];
       for (int k = 2; k <= znumber; ++k) {
         if (c.wap[k] >= 1e15) continue;
-        const double r = std::fabs(cellImbalance<Second>(c, n, fc, k));
-        if (r > threshold && logging) logLargeCell(log, i, j, k, r);
-        total += r;
+        sum += std::fabs(cellImbalance<Second>(c, n, fc, k));
       }
     }
+    return sum;
+  });
+  if (log.ok() && !(total <= threshold))
+    for (int i = 2; i <= xnumber; ++i)
+      for (int j = 2; j <= ynumber; ++j)
+        for (int k = 2; k <= znumber; ++k) {
+          if (wap[i][j][k] >= 1e15) continue;
+          const double r = cellResidual<Second>(i, j, k, linked);
+          if (r > threshold) logLargeCell(log, i, j, k, r);
+        }
   return total;
 }
 
 double sumMassDefects(Log& log, double threshold) {
-  const bool logging = log.ok();
-  double total = 0.0;
-  for (int i = 2; i <= xnumber; ++i)
+  const double total = sumOverPlanes(2, xnumber, [](int i) {
+    double sum = 0.0;
     for (int j = 2; j <= ynumber; ++j) {
       const double* s = source[i][j];
-      for (int k = 2; k <= znumber; ++k) {
-        const double r = std::fabs(s[k]);
-        if (r > threshold && logging) {
-          log.printf("Large residual for f(%d,%d,%d,%d)\n", i, j, k, 4);
-          log.printf("f = %e, source = %e, wap = %e\n", f[i][j][k], source[i][j][k], wap[i][j][k]);
-        }
-        total += r;
-      }
+      for (int k = 2; k <= znumber; ++k) sum += std::fabs(s[k]);
     }
+    return sum;
+  });
+  if (log.ok() && !(total <= threshold))
+    for (int i = 2; i <= xnumber; ++i)
+      for (int j = 2; j <= ynumber; ++j)
+        for (int k = 2; k <= znumber; ++k) {
+          const double r = std::fabs(source[i][j][k]);
+          if (r > threshold) {
+            log.printf("Large residual for f(%d,%d,%d,%d)\n", i, j, k, 4);
+            log.printf("f = %e, source = %e, wap = %e\n", f[i][j][k], source[i][j][k], wap[i][j][k]);
+          }
+        }
   return total;
 }
 

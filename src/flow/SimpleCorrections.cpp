@@ -17,6 +17,7 @@
 #include "model/coefficients.h"
 #include "model/files.h"
 #include "model/flowfields.h"
+#include "model/parallel.h"
 #include "model/settings.h"
 #include "model/status.h"
 #include "model/tables.h"
@@ -25,7 +26,7 @@ namespace {
 
 void correctInteriorFaces(double*** c, double*** pc) {
   const int nx = xnumber, ny = ynumber, nz = znumber;
-  for (int i = 2; i <= nx; ++i)
+  forEachPlane(2, nx, [=](int i) {
     for (int j = 2; j <= ny; ++j) {
       const double *p = pc[i][j], *cc = c[i][j];
       if (i <= nx - 1) {
@@ -47,6 +48,7 @@ void correctInteriorFaces(double*** c, double*** pc) {
       for (int k = 2; k <= nz - 1; ++k)
         flux[k] += correctionCoefficient(area[k], d[k], d[k + 1], cc[k], cc[k + 1]) * (p[k] - p[k + 1]);
     }
+  });
 }
 
 // The joint faces, positive from S to M on the right bank and from M to S
@@ -83,41 +85,40 @@ void correctFlowDirection() {
       }
 }
 
-// Velocities of one column (i, j) from the p' differences.
+// Velocities of the columns of plane i from the p' differences.
 template <bool MultiBlock>
-void correctVelocities(double*** c, double*** pc) {
-  const int nx = xnumber, ny = ynumber, nz = znumber;
-  for (int i = 2; i <= nx; ++i)
-    for (int j = 2; j <= ny; ++j) {
-      const double ex = dx1[i][j], ey = dy1[i][j], fx = dx2[i][j], fy = dy2[i][j];
-      const double *ez = dz1[i][j], *fz = dz2[i][j], *gz = dz3[i][j];
-      const double *arX = m_ar_x[i][j], *arXup = m_ar_x[i - 1][j], *arY = m_ar_y[i][j], *arYup = m_ar_y[i][j - 1];
-      const double *arZ = m_ar_z[i][j], *distZ = m_dist_z[i][j], *cc = c[i][j];
-      // At a side block's first section the joined bank face of the main
-      // block closes the cell upstream.
-      const int* partner = MultiBlock ? Pi1MultiBlock[i][j] : nullptr;
-      const double* upstream = arXup;
-      if (MultiBlock && partner[0] != 0) {
-        if (partner[1] == ny)
-          upstream = m_ar_y[partner[0]][ny];
-        else if (partner[1] == 2)
-          upstream = m_ar_y[partner[0]][1];
-      }
-      double *u = xvel[i][j], *v = yvel[i][j], *w = zvel[i][j];
-      for (int k = 2; k <= nz; ++k) {
-        double di, dj, dk;
-        cellDifferences<MultiBlock>(pc, i, j, k, di, dj, dk);
-        const double ax = 0.5 * (upstream[k] + arX[k]);
-        const double ay = 0.5 * (arYup[k] + arY[k]);
-        const double az = 0.5 * (arZ[k - 1] + arZ[k]);
-        const double volume =
-            MultiBlock ? 2.0 * arZ[k] * m_vec_z[i][j][k][2] * distZ[k] : 2.0 * m_armap[i][j] * distZ[k];
-        const double cx = cc[k] * ax * ax, cy = cc[k] * ay * ay, cz = cc[k] * az * az;
-        u[k] -= (cx * ex * di + cy * fx * dj) / volume;
-        v[k] -= (cx * ey * di + cy * fy * dj) / volume;
-        w[k] -= (cx * ez[k] * di + cy * fz[k] * dj + cz * gz[k] * dk) / volume;
-      }
+void correctVelocities(double*** c, double*** pc, int i) {
+  const int ny = ynumber, nz = znumber;
+  for (int j = 2; j <= ny; ++j) {
+    const double ex = dx1[i][j], ey = dy1[i][j], fx = dx2[i][j], fy = dy2[i][j];
+    const double *ez = dz1[i][j], *fz = dz2[i][j], *gz = dz3[i][j];
+    const double *arX = m_ar_x[i][j], *arXup = m_ar_x[i - 1][j], *arY = m_ar_y[i][j], *arYup = m_ar_y[i][j - 1];
+    const double *arZ = m_ar_z[i][j], *distZ = m_dist_z[i][j], *cc = c[i][j];
+    // At a side block's first section the joined bank face of the main
+    // block closes the cell upstream.
+    const int* partner = MultiBlock ? Pi1MultiBlock[i][j] : nullptr;
+    const double* upstream = arXup;
+    if (MultiBlock && partner[0] != 0) {
+      if (partner[1] == ny)
+        upstream = m_ar_y[partner[0]][ny];
+      else if (partner[1] == 2)
+        upstream = m_ar_y[partner[0]][1];
     }
+    double *u = xvel[i][j], *v = yvel[i][j], *w = zvel[i][j];
+    for (int k = 2; k <= nz; ++k) {
+      double di, dj, dk;
+      cellDifferences<MultiBlock>(pc, i, j, k, di, dj, dk);
+      const double ax = 0.5 * (upstream[k] + arX[k]);
+      const double ay = 0.5 * (arYup[k] + arY[k]);
+      const double az = 0.5 * (arZ[k - 1] + arZ[k]);
+      const double volume =
+          MultiBlock ? 2.0 * arZ[k] * m_vec_z[i][j][k][2] * distZ[k] : 2.0 * m_armap[i][j] * distZ[k];
+      const double cx = cc[k] * ax * ax, cy = cc[k] * ay * ay, cz = cc[k] * az * az;
+      u[k] -= (cx * ex * di + cy * fx * dj) / volume;
+      v[k] -= (cx * ey * di + cy * fy * dj) / volume;
+      w[k] -= (cx * ez[k] * di + cy * fz[k] * dj + cz * gz[k] * dk) / volume;
+    }
+  }
 }
 
 void zeroBlockedVelocities() {
@@ -156,14 +157,13 @@ void blockedCellPressure() {
   });
 }
 
-void correctPressure(double*** pc) {
-  const double reference = pc[2][2][2], alpha = relaxPressure;
-  for (int i = 2; i <= xnumber; ++i)
-    for (int j = 2; j <= ynumber; ++j) {
-      const double* p = pc[i][j];
-      double* pres = Pres[i][j];
-      for (int k = 2; k <= znumber; ++k) pres[k] += alpha * (p[k] - reference);
-    }
+void correctPressure(double*** pc, double reference, int i) {
+  const double alpha = relaxPressure;
+  for (int j = 2; j <= ynumber; ++j) {
+    const double* p = pc[i][j];
+    double* pres = Pres[i][j];
+    for (int k = 2; k <= znumber; ++k) pres[k] += alpha * (p[k] - reference);
+  }
 }
 
 }  // namespace
@@ -180,12 +180,18 @@ void SimpleCorrections() {
   // first section carries the joint inflow, for the whole section: those
   // cells are not neighbours, so no correction may pass between them.
   if (MBNo > 0) setJointInflow();
-  if (MBNo > 0)
-    correctVelocities<true>(c, pc);
-  else
-    correctVelocities<false>(c, pc);
+  // Plane i writes the velocities and the pressure of its own cells, from
+  // p', which no plane writes.
+  const double reference = pc[2][2][2];
+  const bool multi = MBNo > 0;
+  forEachPlane(2, xnumber, [=](int i) {
+    if (multi)
+      correctVelocities<true>(c, pc, i);
+    else
+      correctVelocities<false>(c, pc, i);
+    correctPressure(pc, reference, i);
+  });
   zeroBlockedFluxes();
   zeroBlockedVelocities();
-  correctPressure(pc);
   blockedCellPressure();
 }

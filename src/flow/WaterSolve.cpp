@@ -4,9 +4,11 @@
 // iteration.
 #include "flow/WaterSolve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "flow/BlockCorrection.h"
 #include "flow/EquationSolve.h"
@@ -33,6 +35,7 @@
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/kyalloc.h"
+#include "model/parallel.h"
 #include "model/settings.h"
 #include "model/status.h"
 
@@ -65,14 +68,15 @@ void pressureCorrectionStep(double*** pressureArray) {
   f = pressureArray;
   waterflow();
   pressure_correction();
-  for (int i = 2; i <= xnumber; ++i)
+  forEachPlane(2, xnumber, [](int i) {
     for (int j = 2; j <= ynumber; ++j)
       for (int k = 2; k <= znumber; ++k)
         wap[i][j][k] = ae[i][j][k] + aw[i][j][k] + an[i][j][k] + as[i][j][k] + wat[i][j][k] + wab[i][j][k];
+  });
   Residual();
-  for (int i = 0; i <= xnumber + 1; ++i)
-    for (int j = 0; j <= ynumber + 1; ++j)
-      for (int k = 0; k <= znumber + 1; ++k) f[i][j][k] = 0.0;
+  forEachPlane(0, xnumber + 1, [](int i) {
+    for (int j = 0; j <= ynumber + 1; ++j) std::fill_n(f[i][j], znumber + 2, 0.0);
+  });
   for (int s = 0; s < sweeps[4]; ++s) {
     if (blockcorr[4] == 1) BlockCorrection();
     if (lcray == 'Y')
@@ -88,9 +92,15 @@ struct MassBalance {
   int i = 2, j = 2, k = 2;
 };
 
+// The mass defects summed per plane i and then over the planes in order;
+// the largest defect is the first cell, in the order of the cells, that has
+// the largest magnitude.
 MassBalance massBalance() {
-  MassBalance m;
-  for (int i = 2; i <= xnumber; ++i)
+  thread_local std::vector<MassBalance> planes;
+  planes.assign(static_cast<std::size_t>(xnumber + 1), MassBalance{});
+  MassBalance* plane = planes.data();
+  forEachPlane(2, xnumber, [plane](int i) {
+    MassBalance m;
     for (int j = 2; j <= ynumber; ++j)
       for (int k = 2; k <= znumber; ++k) {
         const double d = source[i][j][k];
@@ -102,6 +112,18 @@ MassBalance massBalance() {
           m.k = k;
         }
       }
+    plane[i] = m;
+  });
+  MassBalance m;
+  for (int i = 2; i <= xnumber; ++i) {
+    m.sum += plane[i].sum;
+    if (plane[i].largest > m.largest) {
+      m.largest = plane[i].largest;
+      m.i = plane[i].i;
+      m.j = plane[i].j;
+      m.k = plane[i].k;
+    }
+  }
   return m;
 }
 

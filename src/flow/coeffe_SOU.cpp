@@ -15,20 +15,22 @@
 
 #include "flow/EquationSystem.h"
 #include "flow/coeffe_flow.h"
+#include "model/parallel.h"
 #include "model/settings.h"
 
 namespace {
 
 void zeroCoefficients() {
-  double*** arrays[] = {ae, aw, as, an, wab, wat, aee, aww, ass, ann, abb, att};
-  for (double*** a : arrays)
-    for (int i = 1; i <= xnumber; ++i)
+  double*** const arrays[] = {ae, aw, as, an, wab, wat, aee, aww, ass, ann, abb, att};
+  forEachPlane(1, xnumber, [&arrays](int i) {
+    for (double*** a : arrays)
       for (int j = 1; j <= ynumber; ++j) std::fill(a[i][j] + 1, a[i][j] + znumber + 1, 0.0);
+  });
 }
 
 void verticalFaces() {
   const int z = znumber;
-  for (int i = 2; i <= xnumber; ++i)
+  forEachPlane(2, xnumber, [z](int i) {
     for (int j = 2; j <= ynumber; ++j) {
       const double *F = flow3[i][j], *d = m_dist_z[i][j], *g = gama[i][j], *a = m_ar_z[i][j];
       const double* normal = m_vec_z[i][j][0];
@@ -39,41 +41,53 @@ void verticalFaces() {
                 {up[k], down[k + 1], down[k], up[k + 1], up2[k], down2[k + 1]});
       }
     }
-  for (int i = 2; i <= xnumber; ++i)
     for (int j = 2; j <= ynumber; ++j) {
       wab[i][j][2] = std::max(flow3[i][j][1], 0.0);
       wat[i][j][z] = std::max(-flow3[i][j][z], 0.0);
       abb[i][j][2] = 0.0;
       att[i][j][z] = 0.0;
     }
+  });
 }
 
 // Section s holds cells of the same block as the section before it.
 bool continuesBlock(int s) { return s <= xnumber && !isSideBlockStart(s); }
 
-// Faces across i inside the blocks. With side blocks the faces touching a
-// side block's first section are left to the joints (or cut, at the storage
-// seam), and a cell behind that lies in another block is not used.
-void streamwiseFaces() {
+// The faces across i between sections i and i + 1 inside the blocks. With
+// side blocks the faces touching a side block's first section are left to
+// the joints (or cut, at the storage seam), and a cell behind that lies in
+// another block is not used.
+void streamwiseFace(int i) {
   const int x = xnumber;
   const bool multi = MBNo != 0;
-  for (int i = 2; i <= x - 1; ++i) {
-    const bool seam = multi && isSideBlockStart(i + 1);
-    const bool noBehindP = i == 2 || (multi && isSideBlockStart(i));
-    const bool noBehindT = i + 1 == x || (multi && !continuesBlock(i + 2));
-    for (int j = 2; j <= ynumber; ++j) {
-      if (seam || (multi && (Pi1MultiBlock[i][j][0] != 0 || Pi1MultiBlock[i + 1][j][0] != 0))) continue;
-      const double *F = flow1[i][j], *a = m_ar_x[i][j];
-      const double *dP = m_dist_x[i][j], *dT = m_dist_x[i + 1][j], *dB = m_dist_x[i - 1][j], *dTT = m_dist_x[i + 2][j];
-      const double *gP = gama[i][j], *gT = gama[i + 1][j];
-      double *PT = aw[i][j], *TP = ae[i + 1][j], *PB = ae[i][j], *TTT = aw[i + 1][j];
-      double *PTT = aww[i][j], *TB = aee[i + 1][j];
-      for (int k = 2; k <= znumber; ++k) {
-        const double D = faceConductance(dP[k], dT[k], gP[k], gT[k], a[k]);
-        souFace(F[k], D, {dP[k], dT[k], dB[k], dTT[k]}, noBehindP, noBehindT,
-                {PT[k], TP[k], PB[k], TTT[k], PTT[k], TB[k]});
-      }
+  const bool seam = multi && isSideBlockStart(i + 1);
+  const bool noBehindP = i == 2 || (multi && isSideBlockStart(i));
+  const bool noBehindT = i + 1 == x || (multi && !continuesBlock(i + 2));
+  for (int j = 2; j <= ynumber; ++j) {
+    if (seam || (multi && (Pi1MultiBlock[i][j][0] != 0 || Pi1MultiBlock[i + 1][j][0] != 0))) continue;
+    const double *F = flow1[i][j], *a = m_ar_x[i][j];
+    const double *dP = m_dist_x[i][j], *dT = m_dist_x[i + 1][j], *dB = m_dist_x[i - 1][j], *dTT = m_dist_x[i + 2][j];
+    const double *gP = gama[i][j], *gT = gama[i + 1][j];
+    double *PT = aw[i][j], *TP = ae[i + 1][j], *PB = ae[i][j], *TTT = aw[i + 1][j];
+    double *PTT = aww[i][j], *TB = aee[i + 1][j];
+    for (int k = 2; k <= znumber; ++k) {
+      const double D = faceConductance(dP[k], dT[k], gP[k], gT[k], a[k]);
+      souFace(F[k], D, {dP[k], dT[k], dB[k], dTT[k]}, noBehindP, noBehindT,
+              {PT[k], TP[k], PB[k], TTT[k], PTT[k], TB[k]});
     }
+  }
+}
+
+// A face across i writes into the sections on both of its sides, so the
+// faces are taken in two rounds, first those from even sections, then those
+// from odd ones: the faces of one round touch no section in common. Every
+// coefficient of a section gets at most two terms here, one from each face
+// of the section, added to its zero: in either order they give the same sum.
+void streamwiseFaces() {
+  const int x = xnumber;
+  for (int start = 2; start <= 3; ++start) {
+    if (start > x - 1) break;
+    forEachPlane(0, (x - 1 - start) / 2, [start](int n) { streamwiseFace(start + 2 * n); });
   }
   for (int j = 2; j <= ynumber; ++j)
     for (int k = 2; k <= znumber; ++k) {
@@ -146,33 +160,41 @@ void leftBankJoint(int i) {
   }
 }
 
-void crossStreamFaces() {
+// The faces across j of section i, with the joints on its banks.
+void crossStreamPlane(int i) {
   const int y = ynumber;
   const bool multi = MBNo != 0;
-  for (int i = 2; i <= xnumber; ++i) {
-    const bool right = multi && Pj1MultiBlock[i][0] != 0;
-    const bool left = multi && Pj2MultiBlock[i][0] != 0;
-    for (int j = 2; j <= y - 1; ++j) {
-      if (j == 2 && right)
-        rightBankJoint(i);
-      else if (j == y - 1 && left)
-        leftBankJoint(i);
-      else
-        crossFace(i, j);
+  const bool right = multi && Pj1MultiBlock[i][0] != 0;
+  const bool left = multi && Pj2MultiBlock[i][0] != 0;
+  for (int j = 2; j <= y - 1; ++j) {
+    if (j == 2 && right)
+      rightBankJoint(i);
+    else if (j == y - 1 && left)
+      leftBankJoint(i);
+    else
+      crossFace(i, j);
+  }
+  if (!right)
+    for (int k = 2; k <= znumber; ++k) {
+      as[i][2][k] = std::max(flow2[i][1][k], 0.0);
+      ass[i][2][k] = 0.0;
     }
+  if (!left)
+    for (int k = 2; k <= znumber; ++k) {
+      an[i][y][k] = std::max(-flow2[i][y][k], 0.0);
+      ann[i][y][k] = 0.0;
+    }
+}
+
+// The faces across j of a section write its own cells; a joint writes the
+// side-block cells joined to the bank as well, which is why a grid with side
+// blocks takes the sections one after another.
+void crossStreamFaces() {
+  if (MBNo != 0) {
+    for (int i = 2; i <= xnumber; ++i) crossStreamPlane(i);
+    return;
   }
-  for (int i = 2; i <= xnumber; ++i) {
-    if (!(multi && Pj1MultiBlock[i][0] != 0))
-      for (int k = 2; k <= znumber; ++k) {
-        as[i][2][k] = std::max(flow2[i][1][k], 0.0);
-        ass[i][2][k] = 0.0;
-      }
-    if (!(multi && Pj2MultiBlock[i][0] != 0))
-      for (int k = 2; k <= znumber; ++k) {
-        an[i][y][k] = std::max(-flow2[i][y][k], 0.0);
-        ann[i][y][k] = 0.0;
-      }
-  }
+  forEachPlane(2, xnumber, [](int i) { crossStreamPlane(i); });
 }
 
 // Moves the second-neighbour coefficient of cell (i, j, k) and of the next

@@ -9,8 +9,9 @@
 void coeffe_flow();
 
 // Zeroes the first-neighbour coefficient of every inner cell toward each of
-// its faces that carries a wall flag.
+// its faces that carries a wall flag; of the cells of section i only.
 void zeroWallFaces();
+void zeroWallFaces(int i);
 
 // Diffusion conductance of a face between a low cell (half length d1,
 // viscosity g1) and a high cell (d2, g2) of area a: the viscosity interpolated

@@ -17,13 +17,14 @@
 #include "model/files.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
+#include "model/parallel.h"
 
 namespace {
 
 template <bool MultiBlock>
 void subtractPressureForce(int component) {
   const int nx = xnumber, ny = ynumber, nz = znumber;
-  for (int i = 2; i <= nx; ++i)
+  forEachPlane(2, nx, [=](int i) {
     for (int j = 2; j <= ny; ++j) {
       const double *arX = m_ar_x[i][j], *arXlow = m_ar_x[i - 1][j], *arY = m_ar_y[i][j], *arYlow = m_ar_y[i][j - 1];
       const double* arZ = m_ar_z[i][j];
@@ -58,6 +59,7 @@ void subtractPressureForce(int component) {
                        (arZ[k - 1] * nZ[k - 1][component] + arZ[k] * nZ[k][component]) * dk);
       }
     }
+  });
 }
 
 }  // namespace

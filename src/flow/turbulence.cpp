@@ -16,6 +16,7 @@
 #include "model/files.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
+#include "model/parallel.h"
 #include "model/settings.h"
 #include "model/status.h"
 
@@ -89,10 +90,12 @@ void jointProduction(int i, int bank, int** table, int k, int bankSide) {
 
 void productionTerms() {
   const int nx = xnumber, ny = ynumber, nz = znumber;
-  Stencil nb;
+  // Each plane writes the production of its own cells.
+#pragma omp parallel for schedule(static) num_threads(planeLoopThreads())
   for (int i = 2; i <= nx; ++i)
     for (int j = 2; j <= ny; ++j)
       for (int k = 2; k <= nz; ++k) {
+        Stencil nb;
         plainStencil(i, j, k, nb);
         source[i][j][k] = production(i, j, k, nb, cellVolume(i, j, k));
       }
@@ -117,6 +120,7 @@ inline double kDivisor(double k) { return std::max(k, 0.0) + 1e-20; }
 
 void kEquation() {
   const bool rng = TurbulenceModel == 1;
+#pragma omp parallel for schedule(static) num_threads(planeLoopThreads())
   for (int i = 2; i <= xnumber; ++i)
     for (int j = 2; j <= ynumber; ++j)
       for (int k = 2; k <= znumber; ++k) {
@@ -128,6 +132,7 @@ void kEquation() {
 void epsilonEquation() {
   if (TurbulenceModel != 0 && TurbulenceModel != 1) return;
   const bool rng = TurbulenceModel == 1;
+#pragma omp parallel for schedule(static) num_threads(planeLoopThreads())
   for (int i = 2; i <= xnumber; ++i)
     for (int j = 2; j <= ynumber; ++j)
       for (int k = 2; k <= znumber; ++k) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "model/coefficients.h"
 #include "model/fatal.h"
@@ -21,6 +22,7 @@
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/kyalloc.h"
+#include "model/parallel.h"
 #include "model/sediment.h"
 #include "model/settings.h"
 #include "model/status.h"
@@ -87,6 +89,8 @@ void wallRoughness(FaceLaw& f) {
 
 // A roughness or wall distance that leaves the log law without a finite value
 // (a bedrough file may give ks <= 0) stops the computation.
+bool faceUsable(const FaceLaw& f) { return f.ks > 0.0 && !(f.d < 1e-10); }
+
 void checkFace(Log& log, const FaceLaw& f, const char* routine, int i, int j, int k) {
   if (!(f.ks > 0.0)) {
     log.printf("Error, roughness %e not positive in %s for i=%d j=%d k=%d\n", f.ks, routine, i, j, k);
@@ -122,6 +126,23 @@ void addFace(const WallConstants& c, const FaceLaw& f, double logFloor, double k
   }
 }
 
+// The first cell of a plane whose wall law cannot be formed, with the face
+// (or, for `wall`, the distance) that stops the computation. The cells are
+// computed plane by plane in parallel; the first stop in the order of the
+// cells is reported, after all planes are done, as the serial loop would
+// report it.
+struct Stop {
+  int j = 0, k = 0;
+  bool distance = false;  // the nearest-wall distance in `wall`, else the face
+  FaceLaw face{};
+};
+
+std::vector<Stop>& planeStops() {
+  thread_local std::vector<Stop> stops;
+  stops.assign(static_cast<std::size_t>(xnumber + 1), Stop{});
+  return stops;
+}
+
 }  // namespace
 
 void wallall() {
@@ -129,15 +150,17 @@ void wallall() {
   if (!log.ok()) statusText(mc_message, "cannot open file 'boogie' ");
   const WallConstants c = wallConstants(log);
   const int nx = xnumber, ny = ynumber, nz = znumber;
-  for (int i = 2; i <= nx; ++i)
+  forEachPlane(2, nx, [=](int i) {
     for (int j = 2; j <= ny; ++j)
       for (int k = 2; k <= nz; ++k)
         if (Wall[i][j][k] != 0) {
           wap[i][j][k] = 0.0;
           source[i][j][k] = 0.0;
         }
+  });
   checkEquation(log);
-  for (int i = 2; i <= nx; ++i)
+  Stop* stops = planeStops().data();
+  forEachPlane(2, nx, [=, &c](int i) {
     for (int j = 2; j <= ny; ++j)
       for (int k = 2; k <= nz; ++k) {
         if (Wall[i][j][k] == 0) continue;
@@ -160,10 +183,16 @@ void wallall() {
             wallRoughness(faces[count++]);
         }
         for (int n = 0; n < count; ++n) {
-          checkFace(log, faces[n], "wallall", i, j, k);
+          if (!faceUsable(faces[n])) {
+            stops[i] = {j, k, false, faces[n]};
+            return;
+          }
           addFace(c, faces[n], 0.01, kc, i, j, k);
         }
       }
+  });
+  for (int i = 2; i <= nx; ++i)
+    if (stops[i].j != 0) checkFace(log, stops[i].face, "wallall", i, stops[i].j, stops[i].k);
   log.close();
 }
 
@@ -173,7 +202,8 @@ void wall() {
   const WallConstants c = wallConstants(log);
   checkEquation(log);
   const int nx = xnumber, ny = ynumber, nz = znumber;
-  for (int i = 2; i <= nx; ++i)
+  Stop* stops = planeStops().data();
+  forEachPlane(2, nx, [=, &c](int i) {
     for (int j = 2; j <= ny; ++j)
       for (int k = 2; k <= nz; ++k) {
         if (Wall[i][j][k] == 0) continue;
@@ -183,9 +213,8 @@ void wall() {
         double d = dI < dJ ? dI : dJ;
         d = d < dK ? d : dK;
         if (d < 1e-10) {
-          log.printf("Error, too small Mdist in wall\n");
-          if (Equation == 5) log.printf("Mdist(%d,%d,%d,%d) = %e\n", i, j, k, Equation, d);
-          log.closeAndExit(-5);
+          stops[i] = {j, k, true, FaceLaw{d, 0.0, {0.0, 0.0, 0.0}, 0.0, 0.0}};
+          return;
         }
         // The nearest face, i before j before k when they are equally near.
         FaceLaw face = std::fabs((d - dI) / d) < 0.0001   ? faceI(i, j, k)
@@ -197,7 +226,10 @@ void wall() {
           bedRoughness(face, i, j);
         else
           wallRoughness(face);
-        checkFace(log, face, "wall", i, j, k);
+        if (!faceUsable(face)) {
+          stops[i] = {j, k, false, face};
+          return;
+        }
         // A negative k (the power-law scheme does not bound it) counts as 0:
         // no friction, no production and a zero epsilon, as for k = 0.
         const double kc = std::max(kinen[i][j][k], 0.0);
@@ -205,5 +237,16 @@ void wall() {
         source[i][j][k] = 0.0;
         addFace(c, face, 1.0, kc, i, j, k);
       }
+  });
+  for (int i = 2; i <= nx; ++i) {
+    const Stop& stop = stops[i];
+    if (stop.j == 0) continue;
+    if (stop.distance) {
+      log.printf("Error, too small Mdist in wall\n");
+      if (Equation == 5) log.printf("Mdist(%d,%d,%d,%d) = %e\n", i, stop.j, stop.k, Equation, stop.face.d);
+      log.closeAndExit(-5);
+    }
+    checkFace(log, stop.face, "wall", i, stop.j, stop.k);
+  }
   log.close();
 }

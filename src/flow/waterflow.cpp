@@ -19,6 +19,7 @@
 #include "model/coefficients.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
+#include "model/parallel.h"
 #include "model/settings.h"
 #include "model/tables.h"
 
@@ -97,70 +98,65 @@ void faceRow(const FaceRow& r, int lo, int hi, double damping) {
   }
 }
 
-// Faces across i at lines 2..xnumber-1. The last section before a side block
-// has no neighbour beyond it in the grid.
-void interiorI(double*** c, double damping) {
+// Faces across i from plane m to m + 1, for m = 2..xnumber-1. The last
+// section before a side block has no neighbour beyond it in the grid.
+void interiorI(double*** c, double damping, int m) {
   const int nx = xnumber, ny = ynumber, nz = znumber;
   FaceRow r{};
   r.forwardAt = r.backwardAt = -1;
-  for (int m = 2; m <= nx - 1; ++m) {
+  r.forwardAll = m == 2;
+  r.backwardAll = m + 1 == nx || ISkjotMB[m + 1] == 1;
+  for (int j = 2; j <= ny; ++j) {
+    r.uP = xvel[m][j], r.uQ = xvel[m + 1][j], r.vP = yvel[m][j], r.vQ = yvel[m + 1][j];
+    r.cP = c[m][j], r.cQ = c[m + 1][j];
+    r.pB = Pres[m - 1][j], r.pP = Pres[m][j], r.pQ = Pres[m + 1][j], r.pF = Pres[m + 2][j];
+    r.dP = m_dist_x[m][j], r.dQ = m_dist_x[m + 1][j];
+    r.area = m_ar_x[m][j];
+    r.nx = m_vec_x[m][j][0], r.ny = m_vec_x[m][j][1];
+    r.wallP = WallI[m][j], r.wallQ = WallI[m + 1][j];
+    r.flux = flow1[m][j];
+    faceRow<false>(r, 2, nz, damping);
+  }
+}
+
+// Faces across j inside section i.
+void interiorJ(double*** c, double damping, int i) {
+  const int ny = ynumber, nz = znumber;
+  FaceRow r{};
+  r.forwardAt = r.backwardAt = -1;
+  for (int m = 2; m <= ny - 1; ++m) {
     r.forwardAll = m == 2;
-    r.backwardAll = m + 1 == nx || ISkjotMB[m + 1] == 1;
-    for (int j = 2; j <= ny; ++j) {
-      r.uP = xvel[m][j], r.uQ = xvel[m + 1][j], r.vP = yvel[m][j], r.vQ = yvel[m + 1][j];
-      r.cP = c[m][j], r.cQ = c[m + 1][j];
-      r.pB = Pres[m - 1][j], r.pP = Pres[m][j], r.pQ = Pres[m + 1][j], r.pF = Pres[m + 2][j];
-      r.dP = m_dist_x[m][j], r.dQ = m_dist_x[m + 1][j];
-      r.area = m_ar_x[m][j];
-      r.nx = m_vec_x[m][j][0], r.ny = m_vec_x[m][j][1];
-      r.wallP = WallI[m][j], r.wallQ = WallI[m + 1][j];
-      r.flux = flow1[m][j];
-      faceRow<false>(r, 2, nz, damping);
-    }
+    r.backwardAll = m + 1 == ny;
+    r.uP = xvel[i][m], r.uQ = xvel[i][m + 1], r.vP = yvel[i][m], r.vQ = yvel[i][m + 1];
+    r.cP = c[i][m], r.cQ = c[i][m + 1];
+    r.pB = Pres[i][m - 1], r.pP = Pres[i][m], r.pQ = Pres[i][m + 1], r.pF = Pres[i][m + 2];
+    r.dP = m_dist_y[i][m], r.dQ = m_dist_y[i][m + 1];
+    r.area = m_ar_y[i][m];
+    r.nx = m_vec_y[i][m][0], r.ny = m_vec_y[i][m][1];
+    r.wallP = WallJ[i][m], r.wallQ = WallJ[i][m + 1];
+    r.flux = flow2[i][m];
+    faceRow<false>(r, 2, nz, damping);
   }
 }
 
-void interiorJ(double*** c, double damping) {
-  const int nx = xnumber, ny = ynumber, nz = znumber;
-  FaceRow r{};
-  r.forwardAt = r.backwardAt = -1;
-  for (int i = 2; i <= nx; ++i) {
-    for (int m = 2; m <= ny - 1; ++m) {
-      r.forwardAll = m == 2;
-      r.backwardAll = m + 1 == ny;
-      r.uP = xvel[i][m], r.uQ = xvel[i][m + 1], r.vP = yvel[i][m], r.vQ = yvel[i][m + 1];
-      r.cP = c[i][m], r.cQ = c[i][m + 1];
-      r.pB = Pres[i][m - 1], r.pP = Pres[i][m], r.pQ = Pres[i][m + 1], r.pF = Pres[i][m + 2];
-      r.dP = m_dist_y[i][m], r.dQ = m_dist_y[i][m + 1];
-      r.area = m_ar_y[i][m];
-      r.nx = m_vec_y[i][m][0], r.ny = m_vec_y[i][m][1];
-      r.wallP = WallJ[i][m], r.wallQ = WallJ[i][m + 1];
-      r.flux = flow2[i][m];
-      faceRow<false>(r, 2, nz, damping);
-    }
-  }
-}
-
-// Faces across k at levels 2..znumber-1: the row is the column itself, P at
-// level t and Q at t + 1.
-void interiorK(double*** c, double damping) {
-  const int nx = xnumber, ny = ynumber, nz = znumber;
+// Faces across k at levels 2..znumber-1 of section i: the row is the column
+// itself, P at level t and Q at t + 1.
+void interiorK(double*** c, double damping, int i) {
+  const int ny = ynumber, nz = znumber;
   FaceRow r{};
   r.forwardAll = r.backwardAll = false;
   r.forwardAt = 2;
   r.backwardAt = nz - 1;
-  for (int i = 2; i <= nx; ++i) {
-    for (int j = 2; j <= ny; ++j) {
-      r.uP = xvel[i][j], r.uQ = r.uP + 1, r.vP = yvel[i][j], r.vQ = r.vP + 1, r.wP = zvel[i][j], r.wQ = r.wP + 1;
-      r.cP = c[i][j], r.cQ = r.cP + 1;
-      r.pP = Pres[i][j], r.pB = r.pP - 1, r.pQ = r.pP + 1, r.pF = r.pP + 2;
-      r.dP = m_dist_z[i][j], r.dQ = r.dP + 1;
-      r.area = m_ar_z[i][j];
-      r.normal3 = m_vec_z[i][j][0];
-      r.wallP = WallK[i][j], r.wallQ = r.wallP + 1;
-      r.flux = flow3[i][j];
-      faceRow<true>(r, 2, nz - 1, damping);
-    }
+  for (int j = 2; j <= ny; ++j) {
+    r.uP = xvel[i][j], r.uQ = r.uP + 1, r.vP = yvel[i][j], r.vQ = r.vP + 1, r.wP = zvel[i][j], r.wQ = r.wP + 1;
+    r.cP = c[i][j], r.cQ = r.cP + 1;
+    r.pP = Pres[i][j], r.pB = r.pP - 1, r.pQ = r.pP + 1, r.pF = r.pP + 2;
+    r.dP = m_dist_z[i][j], r.dQ = r.dP + 1;
+    r.area = m_ar_z[i][j];
+    r.normal3 = m_vec_z[i][j][0];
+    r.wallP = WallK[i][j], r.wallQ = r.wallP + 1;
+    r.flux = flow3[i][j];
+    faceRow<true>(r, 2, nz - 1, damping);
   }
 }
 
@@ -178,25 +174,23 @@ void boundaryI() {
     }
 }
 
-void boundaryJ() {
-  const int nx = xnumber, ny = ynumber, nz = znumber;
-  for (int i = 2; i <= nx; ++i)
-    for (int k = 2; k <= nz; ++k) {
-      flow2[i][1][k] = planFlux(m_ar_y[i][1][k], m_vec_y[i][1], xvel[i][1][k], yvel[i][1][k]);
-      flow2[i][ny][k] = planFlux(m_ar_y[i][ny][k], m_vec_y[i][ny], xvel[i][ny + 1][k], yvel[i][ny + 1][k]);
-    }
+void boundaryJ(int i) {
+  const int ny = ynumber, nz = znumber;
+  for (int k = 2; k <= nz; ++k) {
+    flow2[i][1][k] = planFlux(m_ar_y[i][1][k], m_vec_y[i][1], xvel[i][1][k], yvel[i][1][k]);
+    flow2[i][ny][k] = planFlux(m_ar_y[i][ny][k], m_vec_y[i][ny], xvel[i][ny + 1][k], yvel[i][ny + 1][k]);
+  }
 }
 
-void boundaryK() {
-  const int nx = xnumber, ny = ynumber, nz = znumber;
-  for (int i = 2; i <= nx; ++i)
-    for (int j = 2; j <= ny; ++j) {
-      const double* n = m_vec_z[i][j][1];
-      flow3[i][j][1] = Density * m_ar_z[i][j][1] * (n[0] * xvel[i][j][1] + n[1] * yvel[i][j][1] + n[2] * zvel[i][j][1]);
-      n = m_vec_z[i][j][nz];
-      flow3[i][j][nz] = Density * m_ar_z[i][j][nz] *
-                        (n[0] * xvel[i][j][nz + 1] + n[1] * yvel[i][j][nz + 1] + n[2] * zvel[i][j][nz + 1]);
-    }
+void boundaryK(int i) {
+  const int ny = ynumber, nz = znumber;
+  for (int j = 2; j <= ny; ++j) {
+    const double* n = m_vec_z[i][j][1];
+    flow3[i][j][1] = Density * m_ar_z[i][j][1] * (n[0] * xvel[i][j][1] + n[1] * yvel[i][j][1] + n[2] * zvel[i][j][1]);
+    n = m_vec_z[i][j][nz];
+    flow3[i][j][nz] = Density * m_ar_z[i][j][nz] *
+                      (n[0] * xvel[i][j][nz + 1] + n[1] * yvel[i][j][nz + 1] + n[2] * zvel[i][j][nz + 1]);
+  }
 }
 
 // A cell of the joint faces: its half width across the face, its normal
@@ -266,21 +260,33 @@ void setJointInflow() {
   }
 }
 
+// Each plane zeroes its own faces: the face between cells m and m + 1 when
+// either cell has a wall on it.
 void zeroWallFluxes() {
   const int nx = xnumber, ny = ynumber, nz = znumber;
-  for (int i = 2; i <= nx; ++i)
+  forEachPlane(1, nx, [=](int i) {
     for (int j = 2; j <= ny; ++j) {
-      const int *wi = WallI[i][j], *wj = WallJ[i][j], *wk = WallK[i][j];
-      for (int k = 2; k <= nz; ++k) {
-        if ((wi[k] | wj[k] | wk[k]) == 0) continue;  // most cells have no wall
-        if (wi[k] == 1) flow1[i - 1][j][k] = 0;
-        if (wi[k] == -1) flow1[i][j][k] = 0;
-        if (wj[k] == 1) flow2[i][j - 1][k] = 0;
-        if (wj[k] == -1) flow2[i][j][k] = 0;
-        if (wk[k] == 1) flow3[i][j][k - 1] = 0;
-        if (wk[k] == -1) flow3[i][j][k] = 0;
-      }
+      const int* here = i >= 2 ? WallI[i][j] : nullptr;
+      const int* next = i + 1 <= nx ? WallI[i + 1][j] : nullptr;
+      double* flux = flow1[i][j];
+      for (int k = 2; k <= nz; ++k)
+        if ((here && here[k] == -1) || (next && next[k] == 1)) flux[k] = 0;
     }
+    if (i < 2) return;
+    for (int j = 1; j <= ny; ++j) {
+      const int* here = j >= 2 ? WallJ[i][j] : nullptr;
+      const int* next = j + 1 <= ny ? WallJ[i][j + 1] : nullptr;
+      double* flux = flow2[i][j];
+      for (int k = 2; k <= nz; ++k)
+        if ((here && here[k] == -1) || (next && next[k] == 1)) flux[k] = 0;
+    }
+    for (int j = 2; j <= ny; ++j) {
+      const int* wk = WallK[i][j];
+      double* flux = flow3[i][j];
+      for (int k = 1; k <= nz; ++k)
+        if ((k >= 2 && wk[k] == -1) || (k + 1 <= nz && wk[k + 1] == 1)) flux[k] = 0;
+    }
+  });
 }
 
 void zeroBlockedFluxes() {
@@ -302,12 +308,17 @@ void waterflow() {
   double*** c = RelaxRhieChow < 0 && invFlow ? invFlow : invAP;
   const double damping = std::fabs(RelaxRhieChow) / relaxVelocity;
 
-  interiorI(c, damping);
+  // Plane i writes flow1[i], flow2[i] and flow3[i] only, from the velocities
+  // and pressures, which no plane writes.
+  const int nx = xnumber;
+  forEachPlane(2, nx, [=](int i) {
+    if (i <= nx - 1) interiorI(c, damping, i);
+    interiorJ(c, damping, i);
+    boundaryJ(i);
+    interiorK(c, damping, i);
+    boundaryK(i);
+  });
   boundaryI();
-  interiorJ(c, damping);
-  boundaryJ();
-  interiorK(c, damping);
-  boundaryK();
 
   forEachJoint([c, damping](const Joint& t) { jointFaces(c, damping, t); });
   setJointInflow();

@@ -31,9 +31,18 @@ int solverThreads() {
 void setSolverThreads(int n) { chosenThreads.store(n > 0 ? n : 0, std::memory_order_relaxed); }
 
 int solverTeam(double cells) {
-  constexpr double CellsPerThread = 4000;
+  // KVORA_CELLS_PER_THREAD (a whole number of 1 or more) sets the share; the
+  // tests take 1 to run even the small example grids on every thread.
+  static const double cellsPerThread = [] {
+    if (const char* text = std::getenv("KVORA_CELLS_PER_THREAD")) {
+      char* end = nullptr;
+      const long n = std::strtol(text, &end, 10);
+      if (end != text && *end == '\0' && n >= 1) return static_cast<double>(n);
+    }
+    return 4000.0;
+  }();
   const int threads = solverThreads();
   if (chosenThreads.load(std::memory_order_relaxed) > 0) return threads;
-  const double useful = cells / CellsPerThread;
+  const double useful = cells / cellsPerThread;
   return useful < threads ? std::max(1, static_cast<int>(useful)) : threads;
 }

@@ -14,7 +14,8 @@ int solverThreads();
 void setSolverThreads(int n);
 
 // The team of a solver loop over `cells` cells: solverThreads(), but no more
-// threads than give each about 4000 cells (on a smaller share the threads
-// wait for one another longer than they compute; the values are the same
-// with any team). A count chosen by setSolverThreads is taken as it is.
+// threads than give each about 4000 cells, or KVORA_CELLS_PER_THREAD (on a
+// smaller share the threads wait for one another longer than they compute;
+// the values are the same with any team). A count chosen by
+// setSolverThreads is taken as it is.
 int solverTeam(double cells);

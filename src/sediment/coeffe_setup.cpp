@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "flow/EquationSystem.h"
 #include "flow/coeffe_SOU.h"
@@ -35,6 +36,7 @@
 #include "model/files.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
+#include "model/parallel.h"
 #include "model/sediment.h"
 #include "model/settings.h"
 #include "model/status.h"
@@ -61,10 +63,12 @@ inline void powerLawFace(double F, double D, bool diffusive, double& lowToHigh, 
   highToLow = DA + std::max(F, 0.0);
 }
 
+// Plane i writes aw of plane i and ae of plane i + 1 across i (no other
+// plane writes them) and an and as of its own cells across j.
 void horizontalFaces() {
   const int x = xnumber, y = ynumber, z = znumber;
   const bool diffusion = FlagDiffNonVert != 0;
-  for (int i = 1; i <= x; ++i) {
+  forEachPlane(1, x, [=](int i) {
     const bool diffusive = diffusion && i != 1 && i != x;
     for (int j = 2; j <= y; ++j) {
       const double *F = flow1[i][j], *d1 = m_dist_x[i][j], *d2 = m_dist_x[i + 1][j];
@@ -73,8 +77,7 @@ void horizontalFaces() {
       for (int k = 2; k <= z; ++k)
         powerLawFace(0.001 * F[k], faceConductance(d1[k], d2[k], g1[k], g2[k], a[k]), diffusive, low[k], high[k]);
     }
-  }
-  for (int i = 2; i <= x; ++i)
+    if (i < 2) return;
     for (int j = 1; j <= y; ++j) {
       const bool diffusive = diffusion && j != 1 && j != y;
       const double *F = flow2[i][j], *d1 = m_dist_y[i][j], *d2 = m_dist_y[i][j + 1];
@@ -83,6 +86,7 @@ void horizontalFaces() {
       for (int k = 2; k <= z; ++k)
         powerLawFace(0.001 * F[k], faceConductance(d1[k], d2[k], g1[k], g2[k], a[k]), diffusive, low[k], high[k]);
     }
+  });
 }
 
 // Runs a coefficient routine of the flow for the sediment equation: its
@@ -91,9 +95,10 @@ void horizontalFaces() {
 // flow solver assembled last.
 void flowRoutine(void (*routine)()) {
   const int x = xnumber, y = ynumber, z = znumber;
-  for (int i = 0; i <= x + 1; ++i)
+  forEachPlane(0, x + 1, [=](int i) {
     for (int j = 0; j <= y + 1; ++j)
       for (int k = 0; k <= z + 1; ++k) gama[i][j][k] = 1000.0 * diff[i][j][k];
+  });
   const int equation = Equation;
   Equation = 5;
   routine();
@@ -110,13 +115,14 @@ void toVolumeUnits(bool second) {
     }
   double*** first[] = {an, as, aw, ae};
   double*** seconds[] = {ann, ass, aww, aee};
-  for (int i = 1; i <= x + 1; ++i)
+  forEachPlane(1, x + 1, [&](int i) {
     for (int j = 1; j <= y + 1; ++j)
       for (int k = 2; k <= z; ++k) {
         for (double*** a : first) a[i][j][k] *= 0.001;
         if (second)
           for (double*** a : seconds) a[i][j][k] *= 0.001;
       }
+  });
 }
 
 // The vertical face flux of size l between cells k and k+1 of column (i, j).
@@ -135,7 +141,7 @@ void verticalPowerLaw() {
   const int z = znumber;
   for (int l = 1; l <= lnumber; ++l) {
     const double w = fallvelo[l];
-    for (int i = 2; i <= xnumber; ++i)
+    forEachPlane(2, xnumber, [=](int i) {
       for (int j = 2; j <= ynumber; ++j) {
         double *top = at[l][i][j], *bottom = ab[l][i][j];
         for (int k = 2; k <= z; ++k) {
@@ -151,6 +157,7 @@ void verticalPowerLaw() {
         bottom[2] = 0.0;
         bottom[z + 1] = 0.0;
       }
+    });
   }
 }
 
@@ -159,9 +166,13 @@ double lastDA;
 
 void verticalSecondOrder() {
   const int z = znumber;
+  // The last DA of each plane, taken over in the order of the planes.
+  std::vector<double> planeDA(static_cast<std::size_t>(xnumber + 1));
+  std::vector<char> planeHasDA(static_cast<std::size_t>(xnumber + 1));
   for (int l = 1; l <= lnumber; ++l) {
     const double w = fallvelo[l];
-    for (int i = 2; i <= xnumber; ++i)
+    std::fill(planeHasDA.begin(), planeHasDA.end(), 0);
+    forEachPlane(2, xnumber, [&, w](int i) {
       for (int j = 2; j <= ynumber; ++j) {
         double *top = at[l][i][j], *bottom = ab[l][i][j], *top2 = catt[l][i][j], *bottom2 = cabb[l][i][j];
         const double* dz = m_dist_z[i][j];
@@ -172,7 +183,8 @@ void verticalSecondOrder() {
           const double F = verticalFlux(i, j, k, w);
           const double D = verticalConductance(i, j, k);
           const double DA = D * powerLawFactor(std::fabs(F / (D + 1e-30)));
-          lastDA = DA;
+          planeDA[i] = DA;
+          planeHasDA[i] = 1;
           // The bed cell is a boundary value with no second neighbour: no
           // stencil reaches it but the one of the face above it, which is
           // first-order on both sides. Walls cut the extrapolation as well.
@@ -185,6 +197,9 @@ void verticalSecondOrder() {
         top[z] = std::max(-verticalFlux(i, j, z, w), 0.0);
         bottom[z + 1] = 0.0;
       }
+    });
+    for (int i = 2; i <= xnumber; ++i)
+      if (planeHasDA[i]) lastDA = planeDA[i];
   }
 }
 

@@ -20,6 +20,7 @@
 #include "model/flags.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
+#include "model/parallel.h"
 #include "model/sediment.h"
 #include "model/settings.h"
 #include "model/status.h"
@@ -45,9 +46,9 @@ void solve() {
 // the later ones still count), from the joint's water mass flux.
 void sideSources(int l) {
   double*** s = source;
-  for (int i = 2; i <= xnumber; ++i)
-    for (int j = 2; j <= ynumber; ++j)
-      for (int k = 2; k <= znumber; ++k) s[i][j][k] = 0.0;
+  forEachPlane(2, xnumber, [s](int i) {
+    for (int j = 2; j <= ynumber; ++j) std::fill(s[i][j] + 2, s[i][j] + znumber + 1, 0.0);
+  });
   if (SedSourceNo < 1 || l > 10) return;
   for (int n = 1; n <= IONo && n < 20; ++n) {
     const IORecord& r = IO[n];
@@ -66,12 +67,13 @@ void sideSources(int l) {
 
 void clipSmall(int l) {
   double*** c = conc[l];
-  for (int i = 2; i <= xnumber; ++i)
+  forEachPlane(2, xnumber, [c](int i) {
     for (int j = 2; j <= ynumber; ++j) {
       double* col = c[i][j];
       for (int k = 2; k <= znumber; ++k)
         if (col[k] < 1e-30) col[k] = 0.0;
     }
+  });
 }
 
 struct Loads {
@@ -147,13 +149,14 @@ double continuityCheck(TextFile& log, int l) {
 }  // namespace
 
 void concSum() {
-  for (int i = 2; i <= xnumber; ++i)
+  forEachPlane(2, xnumber, [](int i) {
     for (int j = 2; j <= ynumber; ++j)
       for (int k = 2; k <= znumber; ++k) {
         double s = 0.0;
         for (int l = 1; l <= lnumber; ++l) s += conc[l][i][j][k];
         conc[0][i][j][k] = s;
       }
+  });
 }
 
 namespace {
