@@ -34,7 +34,12 @@ class ColumnWavefront {
   // threads the same sweeps in the same order.
   template <class Work> void onTeam(Work&& work) {
     const int requested = solverTeam(double(xnumber - 1) * (ynumber - 1) * (znumber - 1));
-#pragma omp parallel num_threads(requested) if (requested > 1)
+    if (requested <= 1) {
+      plan(1);
+      work(0);
+      return;
+    }
+#pragma omp parallel num_threads(requested)
     {
 #pragma omp single
       plan(omp_get_num_threads());
