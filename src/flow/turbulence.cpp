@@ -47,6 +47,13 @@ double production(int i, int j, int k, const Stencil nb, double volume) {
   const double d0[3] = {m_dist_x[i][j][k], m_dist_y[i][j][k], m_dist_z[i][j][k]};
   double face[3][3];
   meanFaceVectors(i, j, k, face);
+  // The interpolation weights of the two faces per direction, the same for
+  // every velocity component.
+  double wHi[3], wLo[3];
+  for (int dir = 0; dir < 3; ++dir) {
+    wHi[dir] = d0[dir] / (d0[dir] + nb[2 * dir + 1].d);
+    wLo[dir] = d0[dir] / (d0[dir] + nb[2 * dir].d);
+  }
   double g[3][3];  // g[component][direction x, y, z] = V times the gradient
   for (int c = 0; c < 3; ++c) {
     double*** phi = velocity[c];
@@ -55,9 +62,7 @@ double production(int i, int j, int k, const Stencil nb, double volume) {
     for (int dir = 0; dir < 3; ++dir) {
       const Neighbour& lo = nb[2 * dir];
       const Neighbour& hi = nb[2 * dir + 1];
-      const double wHi = d0[dir] / (d0[dir] + hi.d);
-      const double wLo = d0[dir] / (d0[dir] + lo.d);
-      delta[dir] = wHi * phi[hi.i][hi.j][hi.k] - wLo * phi[lo.i][lo.j][lo.k] + (wLo - wHi) * mid;
+      delta[dir] = wHi[dir] * phi[hi.i][hi.j][hi.k] - wLo[dir] * phi[lo.i][lo.j][lo.k] + (wLo[dir] - wHi[dir]) * mid;
     }
     for (int x = 0; x < 3; ++x) g[c][x] = delta[0] * face[0][x] + delta[1] * face[1][x] + delta[2] * face[2][x];
   }
