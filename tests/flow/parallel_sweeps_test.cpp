@@ -2,7 +2,6 @@
 // with any number of threads: the point Gauss-Seidel sweeps (a pipelined
 // wavefront), the line sweeps and the block correction. The Gauss-Seidel
 // values are also those of the plain serial sweep written out cell by cell.
-#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -15,11 +14,12 @@
 #include "flow/channelcase.h"
 #include "model/coefficients.h"
 #include "model/solverthreads.h"
+#include "support/teamcompare.h"
 
 namespace {
 
 class ParallelSweepTest : public ChannelTest {
- protected:
+protected:
   void TearDown() override {
     setSolverThreads(0);
     ChannelTest::TearDown();
@@ -45,10 +45,12 @@ class ParallelSweepTest : public ChannelTest {
     straightBlock();
     OutBlockNo = 2;
     OutBlock[1] = OutBlockRecord{};
-    OutBlock[1].i1 = 6, OutBlock[1].i2 = 9, OutBlock[1].j1 = 4, OutBlock[1].j2 = 8;
+    OutBlock[1].i1 = 6, OutBlock[1].i2 = 9, OutBlock[1].j1 = 4,
+    OutBlock[1].j2 = 8;
     OutBlock[1].k1 = 2, OutBlock[1].k2 = 5;
     OutBlock[2] = OutBlockRecord{};
-    OutBlock[2].i1 = 14, OutBlock[2].i2 = 15, OutBlock[2].j1 = 11, OutBlock[2].j2 = 19;
+    OutBlock[2].i1 = 14, OutBlock[2].i2 = 15, OutBlock[2].j1 = 11,
+    OutBlock[2].j2 = 19;
     OutBlock[2].k1 = 2, OutBlock[2].k2 = 9;
   }
 
@@ -60,54 +62,36 @@ class ParallelSweepTest : public ChannelTest {
     Equation = 5;
     sou[5] = 1;
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> positive(0.1, 1.0), anySign(-0.1, 0.1), value(-1.0, 1.0);
+    std::uniform_real_distribution<double> positive(0.1, 1.0),
+        anySign(-0.1, 0.1), value(-1.0, 1.0);
     for (int i = 0; i <= xnumber + 2; ++i)
       for (int j = 0; j <= ynumber + 2; ++j)
-        for (int k = 0; k <= znumber + 2; ++k) f[i][j][k] = value(rng);
+        for (int k = 0; k <= znumber + 2; ++k)
+          f[i][j][k] = value(rng);
     int count = 0;
     for (int i = 2; i <= xnumber; ++i)
       for (int j = 2; j <= ynumber; ++j)
         for (int k = 2; k <= znumber; ++k) {
           double sum = 0;
-          for (double*** a : {ae, aw, as, an, wab, wat}) sum += a[i][j][k] = positive(rng);
-          for (double*** a : {aee, aww, ass, ann, abb, att}) sum += std::fabs(a[i][j][k] = anySign(rng));
+          for (double ***a : {ae, aw, as, an, wab, wat})
+            sum += a[i][j][k] = positive(rng);
+          for (double ***a : {aee, aww, ass, ann, abb, att})
+            sum += std::fabs(a[i][j][k] = anySign(rng));
           wap[i][j][k] = 1.2 * sum + 0.1;
           source[i][j][k] = value(rng);
-          if (OutBlockNo > 0 && ++count % 37 == 0) wap[i][j][k] = 0.0;
+          if (OutBlockNo > 0 && ++count % 37 == 0)
+            wap[i][j][k] = 0.0;
         }
     for (int n = 1; n <= OutBlockNo; ++n) {
-      const OutBlockRecord& b = OutBlock[n];
+      const OutBlockRecord &b = OutBlock[n];
       for (int i = b.i1; i <= b.i2; ++i)
         for (int j = b.j1; j <= b.j2; ++j)
-          for (int k = b.k1; k <= b.k2; ++k) wap[i][j][k] += 1e30;
+          for (int k = b.k1; k <= b.k2; ++k)
+            wap[i][j][k] += 1e30;
     }
   }
 
-  static std::size_t fieldSize() { return std::size_t(xnumber + 3) * (ynumber + 3) * (znumber + 3); }
-  static std::vector<double> field() { return std::vector<double>(f[0][0], f[0][0] + fieldSize()); }
-  static void setField(const std::vector<double>& v) { std::memcpy(f[0][0], v.data(), v.size() * sizeof(double)); }
-  static bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-  }
-
-  // Solves from the same start with 1, 2, 3 and 8 threads; every result must
-  // be the one-thread result, bit for bit. The one-thread result is returned.
-  static std::vector<double> sameWithEveryTeam(const std::function<void()>& solve) {
-    const std::vector<double> start = field();
-    setSolverThreads(1);
-    solve();
-    const std::vector<double> serial = field();
-    for (int threads : {2, 3, 8}) {
-      SCOPED_TRACE(threads);
-      setField(start);
-      setSolverThreads(threads);
-      solve();
-      EXPECT_TRUE(sameBits(field(), serial)) << threads << " threads";
-    }
-    setSolverThreads(0);
-    setField(start);
-    return serial;
-  }
+  static std::vector<double> field() { return test::copyField(f); }
 };
 
 // The serial point Gauss-Seidel passes written out cell by cell: forward i,
@@ -117,12 +101,15 @@ void serialPasses(int passes, bool second, bool jointSweep) {
   const bool linked = MBNo != 0;
   auto update = [&](int i, int j, int k, bool forward) {
     const double w = wap[i][j][k];
-    if (w == 0.0) return;
+    if (w == 0.0)
+      return;
     const NeighbourRows n = neighbourRows(f, i, j, linked);
-    double* c = f[i][j];
-    double s = ae[i][j][k] * n.im[k] + aw[i][j][k] * n.ip[k] + as[i][j][k] * n.jm[k] + an[i][j][k] * n.jp[k];
+    double *c = f[i][j];
+    double s = ae[i][j][k] * n.im[k] + aw[i][j][k] * n.ip[k] +
+               as[i][j][k] * n.jm[k] + an[i][j][k] * n.jp[k];
     if (second)
-      s += aee[i][j][k] * n.imm[k] + aww[i][j][k] * n.ipp[k] + ass[i][j][k] * n.jmm[k] + ann[i][j][k] * n.jpp[k] +
+      s += aee[i][j][k] * n.imm[k] + aww[i][j][k] * n.ipp[k] +
+           ass[i][j][k] * n.jmm[k] + ann[i][j][k] * n.jpp[k] +
            abb[i][j][k] * c[k - 2] + att[i][j][k] * c[k + 2];
     if (forward) {
       s = s + wat[i][j][k] * c[k + 1] + source[i][j][k];
@@ -133,25 +120,29 @@ void serialPasses(int passes, bool second, bool jointSweep) {
     }
   };
   auto joint = [](int i, int j) {
-    return Pi1MultiBlock[i][j][0] != 0 || Pi1MultiBlock[i - 1][j][0] != 0 || (j <= 3 && Pj1MultiBlock[i][0] != 0) ||
+    return Pi1MultiBlock[i][j][0] != 0 || Pi1MultiBlock[i - 1][j][0] != 0 ||
+           (j <= 3 && Pj1MultiBlock[i][0] != 0) ||
            (j >= ynumber - 1 && Pj2MultiBlock[i][0] != 0);
   };
   for (int pass = 0; pass < passes; ++pass) {
     for (int i = 2; i <= xnumber; ++i)
       for (int j = 2; j <= ynumber; ++j)
-        for (int k = 2; k <= znumber; ++k) update(i, j, k, true);
+        for (int k = 2; k <= znumber; ++k)
+          update(i, j, k, true);
     if (jointSweep)
       for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
           if (joint(i, j))
-            for (int k = 2; k <= znumber; ++k) update(i, j, k, true);
+            for (int k = 2; k <= znumber; ++k)
+              update(i, j, k, true);
     for (int i = xnumber; i >= 2; --i)
       for (int j = ynumber; j >= 2; --j)
-        for (int k = znumber; k >= 2; --k) update(i, j, k, false);
+        for (int k = znumber; k >= 2; --k)
+          update(i, j, k, false);
   }
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ParallelSweepTest, EverySolverGivesTheSameValuesWithAnyNumberOfThreads) {
   struct Grid {
@@ -163,11 +154,14 @@ TEST_F(ParallelSweepTest, EverySolverGivesTheSameValuesWithAnyNumberOfThreads) {
   struct Solver {
     std::string name;
     std::function<void()> solve;
-    std::function<void()> serial;  // the plain serial sweep, where written out here
+    std::function<void()>
+        serial; // the plain serial sweep, where written out here
   };
   const std::vector<Solver> solvers = {
-      {"Gauss-Seidel", [] { WaterGaussSeidel(); }, [] { serialPasses(GaussIter, false, false); }},
-      {"second-order Gauss-Seidel", [] { WaterGaussSOU(); }, [] { serialPasses(19, true, MBNo != 0); }},
+      {"Gauss-Seidel", [] { WaterGaussSeidel(); },
+       [] { serialPasses(GaussIter, false, false); }},
+      {"second-order Gauss-Seidel", [] { WaterGaussSOU(); },
+       [] { serialPasses(19, true, MBNo != 0); }},
       {"first-order Gauss-Seidel of 19 passes",
        [] {
          sou[5] = 0;
@@ -186,24 +180,29 @@ TEST_F(ParallelSweepTest, EverySolverGivesTheSameValuesWithAnyNumberOfThreads) {
        },
        nullptr},
   };
-  for (const Grid& grid : grids) {
+  for (const Grid &grid : grids) {
     SCOPED_TRACE(grid.name);
     resetModelState();
     OutBlockNo = 0;
     grid.make();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+      return;
     GaussIter = 3;
     unsigned seed = 1;
-    for (const Solver& solver : solvers) {
+    for (const Solver &solver : solvers) {
       SCOPED_TRACE(solver.name);
       randomSystem(seed++);
-      if (solver.name == "line TDMA") sou[5] = 0;
+      if (solver.name == "line TDMA")
+        sou[5] = 0;
       const std::vector<double> start = field();
-      const std::vector<double> result = sameWithEveryTeam(solver.solve);
-      EXPECT_FALSE(sameBits(result, start)) << "the solver changed nothing";
+      const std::vector<double> result =
+          test::sameWithEveryTeam(f, solver.solve);
+      EXPECT_FALSE(test::sameBits(result, start))
+          << "the solver changed nothing";
       if (solver.serial) {
         solver.serial();
-        EXPECT_TRUE(sameBits(field(), result)) << "not the serial sweep's values";
+        EXPECT_TRUE(test::sameBits(field(), result))
+            << "not the serial sweep's values";
       }
     }
   }

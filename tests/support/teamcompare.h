@@ -1,0 +1,56 @@
+// One field of the grid (every cell, the boundary layers included) copied out
+// bit for bit, and a solver's results compared over the solver team sizes.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/grid.h"
+#include "model/solverthreads.h"
+
+namespace test {
+
+inline std::size_t fieldSize() {
+  return std::size_t(xnumber + 3) * (ynumber + 3) * (znumber + 3);
+}
+
+inline std::vector<double> copyField(double ***a) {
+  return std::vector<double>(a[0][0], a[0][0] + fieldSize());
+}
+
+inline void setField(double ***a, const std::vector<double> &v) {
+  std::memcpy(a[0][0], v.data(), v.size() * sizeof(double));
+}
+
+inline bool sameBits(const std::vector<double> &a,
+                     const std::vector<double> &b) {
+  return a.size() == b.size() &&
+         std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// Solves the field `a` from its present values with 1, 2, 3 and 8 threads;
+// every result must be the one-thread result, bit for bit. The field is left
+// at its start values, the team at KVORA_THREADS; the one-thread result is
+// returned.
+inline std::vector<double>
+sameWithEveryTeam(double ***a, const std::function<void()> &solve) {
+  const std::vector<double> start = copyField(a);
+  setSolverThreads(1);
+  solve();
+  const std::vector<double> serial = copyField(a);
+  for (int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    setField(a, start);
+    setSolverThreads(threads);
+    solve();
+    EXPECT_TRUE(sameBits(copyField(a), serial)) << threads << " threads";
+  }
+  setSolverThreads(0);
+  setField(a, start);
+  return serial;
+}
+
+} // namespace test
