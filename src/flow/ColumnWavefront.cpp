@@ -2,8 +2,27 @@
 #include "flow/ColumnWavefront.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "flow/EquationSystem.h"
+
+namespace {
+
+// A hand-off (the store of the counter, its line moving to the waiting core,
+// the wait noticing it) costs about as long as the update of this many cells.
+constexpr double HandOffCells = 330.0;
+
+}  // namespace
+
+int ColumnWavefront::blockOfSections(int sections, int rowsPerBand, int levels, int bands) {
+  // With blocks of G sections the sweep takes (sections / G + bands - 1)
+  // steps of G sections of a band's work w plus one hand-off h; the least
+  // time is at G = sqrt(sections h / ((bands - 1) w)).
+  if (bands <= 1 || sections <= 1) return std::max(sections, 1);
+  const double w = double(std::max(rowsPerBand, 1)) * levels;
+  const double g = std::sqrt(sections * HandOffCells / ((bands - 1) * w));
+  return std::clamp(static_cast<int>(std::lround(g)), 1, sections);
+}
 
 void ColumnWavefront::plan(int threads) {
   const int rows = std::max(ynumber - 1, 1);
@@ -17,7 +36,8 @@ void ColumnWavefront::plan(int threads) {
     last_[b] = 1 + (b + 1) * rows / bands_;
     for (int j = first_[b]; j <= last_[b]; ++j) bandOf[j] = b;
   }
-  progress_ = std::make_unique<Progress[]>(bands_);
+  progress_ = std::make_unique<Progress[]>(std::max(threads, 1));
+  block_ = linked_ ? 1 : blockOfSections(sections_, rows / bands_, std::max(znumber - 1, 1), bands_);
   for (auto& waits : linkWaits_) waits.clear();
   if (!linked_ || bands_ == 1) return;
 

@@ -8,14 +8,19 @@
 // one band per thread; a thread sweeps its band section after section and
 // starts section i only when the band before it (in the sweep's j order) has
 // finished section i. So every column sees exactly the values the serial
-// sweep gives it: a pipelined wavefront. The joints of side blocks (stored
-// behind the main block) link columns of other sections and bands; the waits
-// that those links need are planned from the link tables. The sections are
-// taken in their storage order, side blocks included.
+// sweep gives it: a pipelined wavefront. A band hands on its sections in
+// blocks of several: it starts a block once the band before it has finished
+// that whole block, which costs one hand-off per block instead of one per
+// section (waiting longer never changes a value read). The joints of side
+// blocks (stored behind the main block) link columns of other sections and
+// bands; the waits that those links need are planned from the link tables,
+// section by section. The sections are taken in their storage order, side
+// blocks included.
 #pragma once
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -49,31 +54,56 @@ class ColumnWavefront {
 
   // One forward or backward sweep; rows(i, from, to) updates the columns
   // (i, from)..(i, to) of section i in that order (falling in the backward
-  // sweep). Ends with a barrier of the team.
+  // sweep). On a grid with side blocks a sweep ends with a barrier of the
+  // team. Without them a sweep that turns back (a backward one after a
+  // forward one, or the reverse) needs none: the band that finishes the
+  // sweep last is the one that starts the next, and every other band waits
+  // for it, so no cell is read or written before the sweep before is over.
+  // Two sweeps the same way are parted by a barrier. work must not touch the
+  // field between two sweeps without a barrier of its own.
   template <class Rows> void sweep(bool forward, int thread, Rows&& rows) {
+    const int direction = forward ? 1 : -1;
+    if (!linked_) {
+      // Every thread makes the same sweeps: all take the same decision.
+      int& last = progress_[thread].lastDirection;
+      const bool sameWay = last == direction;
+      last = direction;
+      if (sameWay) {
+#pragma omp barrier
+      }
+    }
     if (thread < bands_) {
       const int base = progress_[thread].done.load(std::memory_order_relaxed);
       const int before = forward ? thread - 1 : thread + 1;
       const bool waits = before >= 0 && before < bands_;
       const int* need = linkWaits_[forward ? 0 : 1].empty() ? nullptr : linkWaits_[forward ? 0 : 1].data();
-      for (int s = 0; s < sections_; ++s) {
-        if (waits) waitFor(before, base + s + 1);
-        if (need) {
-          const int* n = need + (static_cast<std::size_t>(s) * bands_ + thread) * bands_;
-          for (int c = 0; c < bands_; ++c)
-            if (n[c] > 0) waitFor(c, base + n[c]);
+      for (int s0 = 0; s0 < sections_; s0 += block_) {
+        const int s1 = std::min(s0 + block_, sections_);
+        if (waits) waitFor(before, base + s1);
+        for (int s = s0; s < s1; ++s) {
+          if (need) {
+            const int* n = need + (static_cast<std::size_t>(s) * bands_ + thread) * bands_;
+            for (int c = 0; c < bands_; ++c)
+              if (n[c] > 0) waitFor(c, base + n[c]);
+          }
+          const int i = forward ? 2 + s : xnumber - s;
+          if (forward)
+            rows(i, first_[thread], last_[thread]);
+          else
+            rows(i, last_[thread], first_[thread]);
         }
-        const int i = forward ? 2 + s : xnumber - s;
-        if (forward)
-          rows(i, first_[thread], last_[thread]);
-        else
-          rows(i, last_[thread], first_[thread]);
-        progress_[thread].done.store(base + s + 1, std::memory_order_release);
+        progress_[thread].done.store(base + s1, std::memory_order_release);
         progress_[thread].done.notify_all();
       }
     }
+    if (linked_) {
 #pragma omp barrier
+    }
   }
+
+  // The sections a band sweeps between two hand-offs: about the best for
+  // bands of rowsPerBand rows of `levels` cells on `bands` bands.
+  static int blockOfSections(int sections, int rowsPerBand, int levels, int bands);
 
  private:
   void plan(int threads);
@@ -81,12 +111,13 @@ class ColumnWavefront {
 
   struct alignas(64) Progress {
     std::atomic<int> done{0};  // sections finished, counted over all sweeps
+    int lastDirection = 0;     // of this thread's last sweep (1 forward, -1 backward)
   };
 
   bool linked_;
-  int bands_ = 0, sections_ = 0;
+  int bands_ = 0, sections_ = 0, block_ = 1;
   std::vector<int> first_, last_;  // the rows of each band
-  std::unique_ptr<Progress[]> progress_;
+  std::unique_ptr<Progress[]> progress_;  // one for each thread of the team
   // Per direction (forward, backward), section s, band t and band c: the
   // sections of this sweep that band c must have finished before band t
   // starts section s, for the links across joints (empty without links).
