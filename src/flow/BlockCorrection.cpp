@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "flow/EquationSystem.h"
+#include "flow/TeamWatch.h"
 #include "model/settings.h"
 #include "model/solverthreads.h"
 
@@ -93,9 +94,14 @@ template <bool Second> void correctPlanes(int direction) {
   if (direction == 3 && z + 1 > MaxLevels) return;  // cannot happen: the arrays stop at 97 levels
   std::vector<PlaneSums> sums(n + 1);
   std::vector<double> corr(n + 1);
-  const int threads = solverTeam(double(x - 1) * (y - 1) * (z - 1));
+  const double cells = double(x - 1) * (y - 1) * (z - 1);
+  const int threads = solverTeam(cells);
+  int team = 1;
+  teamwatch::regionStarts(threads, cells);
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
+    const teamwatch::Share share(omp_get_thread_num());
+    if (omp_get_thread_num() == 0) team = omp_get_num_threads();
     if (direction == 1) {
 #pragma omp for schedule(static)
       for (int m = 2; m <= x; ++m) {
@@ -163,6 +169,7 @@ template <bool Second> void correctPlanes(int direction) {
         }
     }
   }
+  teamwatch::regionDone(team);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "flow/TeamWatch.h"
 #include "model/grid.h"
 #include "model/solverthreads.h"
 
@@ -35,21 +36,29 @@ class ColumnWavefront {
 
   // Runs work(thread) on every thread of the solver team for the grid's
   // cells (one thread: the calling thread alone), after planning for the
-  // team. work calls sweep with its thread number for each sweep, all
+  // team; the team watch sees how the team kept its cores. work calls sweep with its thread number for each sweep, all
   // threads the same sweeps in the same order.
   template <class Work> void onTeam(Work&& work) {
-    const int requested = solverTeam(double(xnumber - 1) * (ynumber - 1) * (znumber - 1));
+    const double cells = double(xnumber - 1) * (ynumber - 1) * (znumber - 1);
+    const int requested = solverTeam(cells);
+    int team = 1;
+    teamwatch::regionStarts(requested, cells);
     if (requested <= 1) {
       plan(1);
       work(0);
-      return;
-    }
+    } else {
 #pragma omp parallel num_threads(requested)
-    {
+      {
+        const teamwatch::Share share(omp_get_thread_num());
 #pragma omp single
-      plan(omp_get_num_threads());
-      work(omp_get_thread_num());
+        {
+          team = omp_get_num_threads();
+          plan(team);
+        }
+        work(omp_get_thread_num());
+      }
     }
+    teamwatch::regionDone(team);
   }
 
   // One forward or backward sweep; rows(i, from, to) updates the columns

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "flow/TeamWatch.h"
 #include "model/grid.h"
 #include "model/solverthreads.h"
 
@@ -34,10 +35,11 @@ inline bool sameBits(const std::vector<double> &a,
 // Solves the field `a` from its present values with 1, 2, 3 and 8 threads;
 // every result must be the one-thread result, bit for bit. The field is left
 // at its start values, the team at KVORA_THREADS; the one-thread result is
-// returned.
+// returned. The team watch is off meanwhile: each team is the one asked for.
 inline std::vector<double>
 sameWithEveryTeam(double ***a, const std::function<void()> &solve) {
   const std::vector<double> start = copyField(a);
+  teamwatch::setEnabled(false);  // every team as given, however busy the machine
   setSolverThreads(1);
   solve();
   const std::vector<double> serial = copyField(a);
@@ -49,6 +51,7 @@ sameWithEveryTeam(double ***a, const std::function<void()> &solve) {
     EXPECT_TRUE(sameBits(copyField(a), serial)) << threads << " threads";
   }
   setSolverThreads(0);
+  teamwatch::setEnabled(true);
   setField(a, start);
   return serial;
 }

@@ -1,0 +1,144 @@
+// Watch of the solver team's cores.
+#include "flow/TeamWatch.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "model/solverthreads.h"
+
+namespace teamwatch {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The threads a team may have: slots beyond are not watched.
+constexpr int Slots = 1024;
+// A thread that loses its core at least LostPerSecond times a second in a
+// window (and at least MinLost times) shares it with other work; a window
+// without such a thread is at least WindowSeconds long. A core given to two busy threads changes hands every few
+// milliseconds; an idle machine takes a thread's core a few times a second.
+constexpr double WindowSeconds = 0.1;
+constexpr double LostPerSecond = 40.0;
+constexpr long MinLost = 4;
+// The full team is tried again after this long, twice as long after every
+// try that finds the cores still taken, up to the longest interval.
+constexpr double FirstRetrySeconds = 1.0;
+constexpr double LongestRetrySeconds = 16.0;
+
+struct alignas(64) Slot {
+  long lost = 0;  // involuntary switches in the window (written by its thread only)
+};
+Slot slots[Slots];
+
+std::atomic<bool> enabled{true};
+
+// The watch's own state, used by the thread that runs the solvers.
+struct State {
+  bool windowOpen = false;
+  Clock::time_point windowStart;
+  int windowTeam = 0;
+  double cells = 0;
+  int held = 0;  // the team the loops are held to, 0 none
+  int full = 0;  // the team before the watch held it
+  bool trying = false;  // the full team is being tried again
+  Clock::time_point heldSince;
+  double retryAfter = FirstRetrySeconds;
+};
+State state;
+std::atomic<int> heldNow{0};
+
+long involuntarySwitches() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_nivcsw;
+}
+
+void hold(int team) {
+  state.held = team;
+  heldNow.store(team, std::memory_order_relaxed);
+  setSolverThreads(team);
+}
+
+void openWindow(Clock::time_point now, int team) {
+  state.windowOpen = true;
+  state.windowStart = now;
+  state.windowTeam = team;
+  for (int t = 0; t < std::min(team, Slots); ++t) slots[t].lost = 0;
+}
+
+}  // namespace
+
+Share::Share(int thread) : thread_(thread), start_(thread < Slots ? involuntarySwitches() : 0) {}
+
+Share::~Share() {
+  if (thread_ < Slots) slots[thread_].lost += involuntarySwitches() - start_;
+}
+
+void regionStarts(int team, double cells) {
+  if (!enabled.load(std::memory_order_relaxed)) return;
+  if (state.held > 0 && cells != state.cells) {
+    // Another grid: its team is chosen afresh.
+    hold(0);
+    state.trying = false;
+    state.retryAfter = FirstRetrySeconds;
+    state.windowOpen = false;
+  }
+  state.cells = cells;
+  // The counts of another team do not tell about this one.
+  if (!state.windowOpen || team != state.windowTeam) openWindow(Clock::now(), team);
+}
+
+void regionDone(int team) {
+  if (!enabled.load(std::memory_order_relaxed) || !state.windowOpen) return;
+  if (team != state.windowTeam) {
+    // The region got another team than asked for: its counts are not this window's.
+    state.windowOpen = false;
+    return;
+  }
+  if (team <= 1 && state.held == 0) return;
+  const Clock::time_point now = Clock::now();
+  const double seconds = std::chrono::duration<double>(now - state.windowStart).count();
+  const long limit = std::max(MinLost, static_cast<long>(seconds * LostPerSecond));
+  int crowded = 0;
+  for (int t = 0; t < std::min(team, Slots); ++t)
+    if (slots[t].lost >= limit) ++crowded;
+  // A crowded team is seen as soon as it is; a team is found to keep its
+  // cores over a whole window only.
+  if (crowded == 0 && seconds < WindowSeconds) return;
+  if (crowded > 0 && team > 1) {
+    // One thread fewer: the kernel moves the threads about, so that more
+    // than one of them may have met the other work.
+    if (state.trying) state.retryAfter = std::min(2 * state.retryAfter, LongestRetrySeconds);
+    if (state.held == 0) state.full = team;
+    state.trying = false;
+    hold(team - 1);
+    state.heldSince = now;
+  } else if (state.trying) {
+    // The larger team keeps its cores: it stays.
+    state.trying = false;
+    state.retryAfter = FirstRetrySeconds;
+    state.heldSince = now;
+  } else if (state.held > 0 && std::chrono::duration<double>(now - state.heldSince).count() >= state.retryAfter) {
+    // One thread more, the full team again at last.
+    hold(state.held + 1 >= state.full ? 0 : state.held + 1);
+    state.trying = true;
+  }
+  openWindow(now, team);
+}
+
+void setEnabled(bool on) {
+  enabled.store(on, std::memory_order_relaxed);
+  if (!on && state.held > 0) {
+    hold(0);
+    state.trying = false;
+    state.retryAfter = FirstRetrySeconds;
+  }
+  state.windowOpen = false;
+}
+
+int heldTeam() { return heldNow.load(std::memory_order_relaxed); }
+
+}  // namespace teamwatch

@@ -1,0 +1,49 @@
+// Keeps the solver team off cores that other work takes.
+//
+// The solver threads hand work to one another many times per sweep, so a
+// team runs at the pace of its slowest thread: one thread that shares its
+// core with another busy process holds the whole team for the slices of
+// time the kernel gives that process, and the team may end up many times
+// slower than one thread. The watch counts, for every thread of a team, how
+// often the kernel took the core from it while it could run (involuntary
+// context switches). A thread that loses its core again and again in a
+// window of time is one too many: the team is made smaller by the number of
+// such threads, so that it fits the cores left free. After a while the full
+// team is tried again, at ever longer intervals while the cores stay taken.
+// Every loop of the solvers gives the same values with any team, so a team
+// that changes between two loops changes no value.
+#pragma once
+
+#include <atomic>
+
+namespace teamwatch {
+
+// The count of thread `thread` of a team, taken at the start and at the end
+// of its share of one parallel region (any thread of the team).
+class Share {
+ public:
+  explicit Share(int thread);
+  ~Share();
+  Share(const Share&) = delete;
+  Share& operator=(const Share&) = delete;
+
+ private:
+  int thread_;
+  long start_;
+};
+
+// Called by the thread that starts a parallel region of `team` threads over
+// `cells` cells, before it starts it, and once it is over with the team it
+// got: the counts of the region go to the window, and the team of the loops
+// after it may change.
+void regionStarts(int team, double cells);
+void regionDone(int team);
+
+// Off: the team is left as the caller chose it (for tests that compare
+// given team sizes). On by default.
+void setEnabled(bool on);
+
+// The team the watch holds the solvers to, 0 when it holds none.
+int heldTeam();
+
+}  // namespace teamwatch
