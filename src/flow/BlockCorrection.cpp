@@ -13,7 +13,9 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "flow/EquationSystem.h"
@@ -81,6 +83,17 @@ void addColumnToPlane(int i, int j, bool linked, int direction, bool lowInside, 
   }
 }
 
+// The centre term of cell (i, j, k) in its k-plane: the centre coefficient
+// less those toward its neighbours in that plane.
+inline double levelCentre(const CoefficientRows& c, int i, int j, int k) {
+  double a = c.wap[k];
+  if (j != ynumber) a -= c.an[k];
+  if (j != 2) a -= c.as[k];
+  if (i != xnumber) a -= c.aw[k];
+  if (i != 2) a -= c.ae[k];
+  return a;
+}
+
 // The k-planes hold at most the levels zdistrib has room for.
 constexpr int MaxLevels = 100;
 
@@ -96,6 +109,14 @@ template <bool Second> void correctPlanes(int direction) {
   std::vector<double> corr(n + 1);
   const double cells = double(x - 1) * (y - 1) * (z - 1);
   const int threads = solverTeam(cells);
+  // The k-planes' terms of a team: four per cell for as many levels as fit in about
+  // one field's size.
+  const std::size_t columns = std::size_t(std::max(x - 1, 1)) * std::max(y - 1, 1);
+  const int roundLevels =
+      std::clamp(static_cast<int>(std::size_t(x + 3) * (y + 3) * (z + 3) / (4 * columns)), 1, std::max(z - 1, 1));
+  const std::unique_ptr<double[]> termStore(
+      direction == 3 && threads > 1 ? new double[std::size_t(roundLevels) * columns * 4] : nullptr);
+  double* const terms = termStore.get();
   int team = 1;
   teamwatch::regionStarts(threads, cells);
 #pragma omp parallel num_threads(threads) if (threads > 1)
@@ -116,31 +137,66 @@ template <bool Second> void correctPlanes(int direction) {
         for (int i = 2; i <= x; ++i) addColumnToPlane<Second>(i, m, linked, 2, i != 2, i != x, s);
         sums[m] = s;
       }
-    } else {
-      // The k-planes of a share of the levels are summed over (i, j) in
-      // lexicographic order.
-      const int team = omp_get_num_threads(), t = omp_get_thread_num();
-      const int k1 = 2 + t * (z - 1) / team, k2 = 1 + (t + 1) * (z - 1) / team;
+    } else if (omp_get_num_threads() == 1) {
+      // The k-planes on one thread: all levels in one walk over the columns.
       for (int i = 2; i <= x; ++i)
         for (int j = 2; j <= y; ++j) {
           const NeighbourRows nb = neighbourRows(f, i, j, linked);
           const CoefficientRows c = coefficientRows(i, j, Second);
           const double* fc = f[i][j];
-          for (int k = k1; k <= k2; ++k) {
+          for (int k = 2; k <= z; ++k) {
             const double w = c.wap[k];
             if (!takesPart(w)) continue;
-            double a = w;
-            if (j != y) a -= c.an[k];
-            if (j != 2) a -= c.as[k];
-            if (i != x) a -= c.aw[k];
-            if (i != 2) a -= c.ae[k];
             PlaneSums& s = sums[k];
-            s.centre += a;
+            s.centre += levelCentre(c, i, j, k);
             s.high += c.wat[k];
             s.low += c.wab[k];
             s.residual += cellImbalance<Second>(c, nb, fc, k);
           }
         }
+    } else {
+      // The k-planes on a team, a few levels at a time: the terms of every cell of
+      // those levels are written by i-planes into `terms`, level after
+      // level and for each level in the order of (i, j), and then each
+      // level is summed along that contiguous run, in the order of (i, j)
+      // as one thread sums them. A cell that takes no part gives zeros,
+      // which leave every sum as it is (a sum that starts at +0 never
+      // becomes -0).
+      for (int k0 = 2; k0 <= z; k0 += roundLevels) {
+        const int k1 = std::min(z, k0 + roundLevels - 1);
+#pragma omp for schedule(static)
+        for (int i = 2; i <= x; ++i)
+          for (int j = 2; j <= y; ++j) {
+            const NeighbourRows nb = neighbourRows(f, i, j, linked);
+            const CoefficientRows c = coefficientRows(i, j, Second);
+            const double* fc = f[i][j];
+            const std::size_t column = std::size_t(i - 2) * (y - 1) + (j - 2);
+            for (int k = k0; k <= k1; ++k) {
+              double* t = terms + (std::size_t(k - k0) * columns + column) * 4;
+              const double w = c.wap[k];
+              if (!takesPart(w)) {
+                t[0] = t[1] = t[2] = t[3] = 0.0;
+                continue;
+              }
+              t[0] = levelCentre(c, i, j, k);
+              t[1] = c.wat[k];
+              t[2] = c.wab[k];
+              t[3] = cellImbalance<Second>(c, nb, fc, k);
+            }
+          }
+#pragma omp for schedule(static)
+        for (int k = k0; k <= k1; ++k) {
+          PlaneSums s;
+          const double* t = terms + std::size_t(k - k0) * columns * 4;
+          for (std::size_t m = 0; m < columns; ++m, t += 4) {
+            s.centre += t[0];
+            s.high += t[1];
+            s.low += t[2];
+            s.residual += t[3];
+          }
+          sums[k] = s;
+        }
+      }
     }
 #pragma omp barrier
 #pragma omp single
