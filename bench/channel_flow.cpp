@@ -8,7 +8,7 @@
 // triad bandwidth of the same run (arrays of one field's size, and 32 MB).
 //
 //   channel_flow [--small] [--grid NIxNJxNK]... [--settings default|block|both]
-//                [--threads 1,2,4,8,all] [--iterations N] [--repeat R]
+//                [--threads 1,2,4,8,all] [--iterations N] [--repeat R] [--busy CPU]
 //
 //   --grid        cells along, across and over the depth (repeatable;
 //                 default 100x20x10 and 200x40x20, --small the first only)
@@ -20,11 +20,17 @@
 //   --iterations  stop after N outer iterations (for the time per
 //                 iteration of a slow case); default: run to convergence
 //   --repeat      runs of each combination, to see the spread (default 1)
+//   --busy        keeps processor CPU busy with another process (a busy
+//                 loop) from before the first run to after the last, as a
+//                 build or a browser would on a user's desktop; repeatable
 //
 // Each run is a process of its own (the program itself, started with
 // KVORA_THREADS set), so that the thread count is read as the runner reads
 // it and the peak memory is that of the one run.
+#include <sched.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -195,6 +201,25 @@ Result spawnRun(const char* self, const Grid& g, bool block, int iterations, int
   return r;
 }
 
+// A process that keeps processor cpu busy until it is stopped (or this
+// process ends); its id, or -1.
+pid_t startBusyLoop(int cpu) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  if (sched_setaffinity(0, sizeof set, &set) != 0) std::fprintf(stderr, "cannot keep processor %d busy\n", cpu);
+  for (;;) asm volatile("" ::: "memory");
+}
+
+void stopBusyLoop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
 bool parseGrid(const char* text, Grid& g) {
   return std::sscanf(text, "%dx%dx%d", &g.ni, &g.nj, &g.nk) == 3 && g.ni >= 2 && g.nj >= 2 && g.nk >= 2;
 }
@@ -202,7 +227,7 @@ bool parseGrid(const char* text, Grid& g) {
 int usage() {
   std::fprintf(stderr,
                "usage: channel_flow [--small] [--grid NIxNJxNK]... [--settings default|block|both]\n"
-               "                    [--threads 1,2,4,8,all] [--iterations N] [--repeat R]\n");
+               "                    [--threads 1,2,4,8,all] [--iterations N] [--repeat R] [--busy CPU]\n");
   return 2;
 }
 
@@ -218,6 +243,7 @@ int main(int argc, char** argv) {
   bool small = false;
   std::string settings = "both", threadList = "1,2,4,8,all";
   int iterations = 0, repeat = 1;
+  std::vector<int> busy;
   for (int a = 1; a < argc; ++a) {
     const bool more = a + 1 < argc;
     if (std::strcmp(argv[a], "--small") == 0) {
@@ -235,6 +261,11 @@ int main(int argc, char** argv) {
       iterations = std::atoi(argv[++a]);
     } else if (std::strcmp(argv[a], "--repeat") == 0 && more) {
       repeat = std::max(1, std::atoi(argv[++a]));
+    } else if (std::strcmp(argv[a], "--busy") == 0 && more) {
+      char* end = nullptr;
+      const long cpu = std::strtol(argv[++a], &end, 10);
+      if (*end != '\0' || cpu < 0 || cpu >= CPU_SETSIZE) return usage();
+      busy.push_back(static_cast<int>(cpu));
     } else {
       return usage();
     }
@@ -263,6 +294,11 @@ int main(int argc, char** argv) {
   if (length <= 0) return 1;
   self[length] = '\0';
 
+  std::vector<pid_t> loops;
+  for (int cpu : busy) {
+    loops.push_back(startBusyLoop(cpu));
+    std::printf("processor %d kept busy by another process\n", cpu);
+  }
   std::printf("%-12s %-8s %7s %6s %10s %9s %12s %11s %12s %12s\n", "cells", "settings", "threads", "conv", "iterations",
               "seconds", "us/iter/cell", "speed-up", "bytes/cell", "triad GB/s");
   std::printf("%-12s %-8s %7s %6s %10s %9s %12s %11s %12s %12s\n", "", "", "", "", "", "", "", "(to 1st)", "",
@@ -287,5 +323,6 @@ int main(int argc, char** argv) {
           std::fflush(stdout);
         }
     }
+  for (pid_t pid : loops) stopBusyLoop(pid);
   return 0;
 }
