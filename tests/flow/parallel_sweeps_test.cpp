@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "flow/BlockCorrection.h"
+#include "flow/ColumnWavefront.h"
 #include "flow/EquationSystem.h"
+#include "flow/SolverKernels.h"
 #include "flow/WaterGaussSeidel.h"
 #include "flow/WaterTDMA.h"
 #include "flow/channelcase.h"
@@ -94,52 +96,85 @@ protected:
   static std::vector<double> field() { return test::copyField(f); }
 };
 
-// The serial point Gauss-Seidel passes written out cell by cell: forward i,
-// j, k rising, then (with side blocks and second-order upwinding) the columns
-// next to the joints again, then backward all falling.
+// The serial point Gauss-Seidel sweeps written out cell by cell: forward i,
+// j, k rising, backward all falling; with joints, the columns next to them
+// again.
+void serialUpdate(int i, int j, int k, bool forward, bool second) {
+  const double w = wap[i][j][k];
+  if (w == 0.0)
+    return;
+  const NeighbourRows n = neighbourRows(f, i, j, MBNo != 0);
+  double *c = f[i][j];
+  double s = ae[i][j][k] * n.im[k] + aw[i][j][k] * n.ip[k] +
+             as[i][j][k] * n.jm[k] + an[i][j][k] * n.jp[k];
+  if (second)
+    s += aee[i][j][k] * n.imm[k] + aww[i][j][k] * n.ipp[k] +
+         ass[i][j][k] * n.jmm[k] + ann[i][j][k] * n.jpp[k] +
+         abb[i][j][k] * c[k - 2] + att[i][j][k] * c[k + 2];
+  if (forward) {
+    s = s + wat[i][j][k] * c[k + 1] + source[i][j][k];
+    c[k] = (s + wab[i][j][k] * c[k - 1]) / w;
+  } else {
+    s = s + wab[i][j][k] * c[k - 1] + source[i][j][k];
+    c[k] = (s + wat[i][j][k] * c[k + 1]) / w;
+  }
+}
+
+void serialSweep(bool forward, bool second) {
+  if (forward) {
+    for (int i = 2; i <= xnumber; ++i)
+      for (int j = 2; j <= ynumber; ++j)
+        for (int k = 2; k <= znumber; ++k)
+          serialUpdate(i, j, k, true, second);
+  } else {
+    for (int i = xnumber; i >= 2; --i)
+      for (int j = ynumber; j >= 2; --j)
+        for (int k = znumber; k >= 2; --k)
+          serialUpdate(i, j, k, false, second);
+  }
+}
+
 void serialPasses(int passes, bool second, bool jointSweep) {
-  const bool linked = MBNo != 0;
-  auto update = [&](int i, int j, int k, bool forward) {
-    const double w = wap[i][j][k];
-    if (w == 0.0)
-      return;
-    const NeighbourRows n = neighbourRows(f, i, j, linked);
-    double *c = f[i][j];
-    double s = ae[i][j][k] * n.im[k] + aw[i][j][k] * n.ip[k] +
-               as[i][j][k] * n.jm[k] + an[i][j][k] * n.jp[k];
-    if (second)
-      s += aee[i][j][k] * n.imm[k] + aww[i][j][k] * n.ipp[k] +
-           ass[i][j][k] * n.jmm[k] + ann[i][j][k] * n.jpp[k] +
-           abb[i][j][k] * c[k - 2] + att[i][j][k] * c[k + 2];
-    if (forward) {
-      s = s + wat[i][j][k] * c[k + 1] + source[i][j][k];
-      c[k] = (s + wab[i][j][k] * c[k - 1]) / w;
-    } else {
-      s = s + wab[i][j][k] * c[k - 1] + source[i][j][k];
-      c[k] = (s + wat[i][j][k] * c[k + 1]) / w;
-    }
-  };
   auto joint = [](int i, int j) {
     return Pi1MultiBlock[i][j][0] != 0 || Pi1MultiBlock[i - 1][j][0] != 0 ||
            (j <= 3 && Pj1MultiBlock[i][0] != 0) ||
            (j >= ynumber - 1 && Pj2MultiBlock[i][0] != 0);
   };
   for (int pass = 0; pass < passes; ++pass) {
-    for (int i = 2; i <= xnumber; ++i)
-      for (int j = 2; j <= ynumber; ++j)
-        for (int k = 2; k <= znumber; ++k)
-          update(i, j, k, true);
+    serialSweep(true, second);
     if (jointSweep)
       for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
           if (joint(i, j))
             for (int k = 2; k <= znumber; ++k)
-              update(i, j, k, true);
-    for (int i = xnumber; i >= 2; --i)
-      for (int j = ynumber; j >= 2; --j)
-        for (int k = znumber; k >= 2; --k)
-          update(i, j, k, false);
+              serialUpdate(i, j, k, true, second);
+    serialSweep(false, second);
   }
+}
+
+// The wavefront's sweeps in an order no solver uses: two the same way in a
+// row (the team must part them), then turning back twice.
+constexpr bool SweepOrder[] = {true, true, false, false, true};
+
+void wavefrontSweeps() {
+  const bool linked = MBNo != 0;
+  ColumnWavefront wave(linked);
+  wave.onTeam([&](int thread) {
+    for (bool forward : SweepOrder)
+      wave.sweep(forward, thread, [&](int i, int from, int to) {
+        auto rows = [&](int j, double *&fc, NeighbourRows &n,
+                        CoefficientRows &c) {
+          fc = f[i][j];
+          n = neighbourRows(f, i, j, linked);
+          c = coefficientRows(i, j, false);
+        };
+        auto frozen = [](double centre) { return isFrozenCell(centre); };
+        if (forward)
+          gaussSeidelRows<false, true>(from, to, 2, znumber, rows, frozen);
+        else
+          gaussSeidelRows<false, false>(from, to, 2, znumber, rows, frozen);
+      });
+  });
 }
 
 } // namespace
@@ -169,6 +204,16 @@ TEST_F(ParallelSweepTest, EverySolverGivesTheSameValuesWithAnyNumberOfThreads) {
          sou[5] = 1;
        },
        [] { serialPasses(19, false, MBNo != 0); }},
+      {"wavefront sweeps twice the same way",
+       [] {
+         sou[5] = 0;
+         wavefrontSweeps();
+         sou[5] = 1;
+       },
+       [] {
+         for (bool forward : SweepOrder)
+           serialSweep(forward, false);
+       }},
       {"line TDMA", [] { WaterTDMA(); }, nullptr},
       {"second-order line TDMA", [] { WaterTDMA(); }, nullptr},
       {"block correction", [] { BlockCorrection(); }, nullptr},

@@ -5,7 +5,9 @@
 # counts, sediment balances) are byte-identical to those of the first count:
 #   compare-threads.sh <kvora-run> <example folder> "<control lines>" <count>...
 # The control lines (may be empty) are added to the end of the case's
-# control file, to compute the case with other solver settings.
+# control file, to compute the case with other solver settings. In place of
+# an example folder, <script>.sh:<argument>:... names a script that writes
+# the case into the folder given as its first argument, before its own.
 set -e
 runner=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 example=$2
@@ -17,7 +19,14 @@ first=
 for threads in "$@"; do
   case_dir="$work/threads-$threads"
   mkdir "$case_dir"
-  cp "$example"/* "$case_dir"/
+  case $example in
+    *.sh:* | *.sh)
+      script=${example%%:*}
+      arguments=$(printf '%s' "${example#"$script"}" | tr ':' ' ')
+      # shellcheck disable=SC2086
+      sh "$script" "$case_dir" $arguments ;;
+    *) cp "$example"/* "$case_dir"/ ;;
+  esac
   if [ -n "$extra" ]; then printf '%s\n' "$extra" >> "$case_dir/control"; fi
   (cd "$case_dir" && KVORA_THREADS=$threads "$runner" . > runner-report) || {
     echo "the run with $threads threads failed"
