@@ -13,7 +13,7 @@ awk -v ni="$ni" -v nj="$nj" -v nk="$nk" 'BEGIN {
   print line
   print "W 1 40 " (nj - 1) * 1.0 " 1.0"
   print "W 2 3 1 " int(ni / 2) " " ni
-  print "K 1 60 9000"
+  print "K 1 20 9000"
   print "K 2 0 1"
   print "K 3 0.8 0.8 0.8 0.3 0.7 0.7"
   print "K 5 0 0 0 1 0 0"
