@@ -29,6 +29,7 @@
 #include "flow/waterflow.h"
 #include "flow/smetric.h"
 #include "model/coefficients.h"
+#include "model/diffusivity.h"
 #include "model/fatal.h"
 #include "model/files.h"
 #include "model/flags.h"
@@ -221,6 +222,10 @@ void WaterSolve() {
       }
       f = pressureArray;
     }
+    // The sediment reads its diffusivity from the k and epsilon of the last
+    // iteration, as it does from a result file, not from the Prandtl-scaled
+    // viscosity of the epsilon equation.
+    setSedimentDiffusivity();
 
     // Iteration report.
     Log log;

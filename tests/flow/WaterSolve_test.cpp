@@ -329,6 +329,45 @@ TEST_F(WaterSolveTest, ARestartFromTheResultConvergesAtOnce) {
   EXPECT_NEAR(xvel[6][3][4], u, 1e-3 * u);
 }
 
+// The sediment's diffusivity is 0.09 k^2 / (epsilon Schmidt) of the final
+// k and epsilon, whichever turbulence model and equation came last, and the
+// flow read back from its result gives the same (to the nine digits written).
+TEST_F(WaterSolveTest, AComputedAndAReadFlowGiveTheSedimentOneDiffusivity) {
+  for (const char* model : {"", "F 24 1\n"}) {
+    SCOPED_TRACE(*model ? "RNG k-epsilon" : "standard k-epsilon");
+    resetModelState();
+    copyExample("channel");
+    const std::string control = readFile("control") + "F 12 0.7\n" + model;
+    writeFile("control", control);
+    prepare();
+    solve();
+    ASSERT_TRUE(logHas("Solution converged\r\n"));
+    ASSERT_EQ(Schmidt, 0.7);
+    std::vector<double> computed;
+    for (int i = 1; i <= xnumber + 1; ++i)
+      for (int j = 1; j <= ynumber + 1; ++j)
+        for (int k = 1; k <= znumber + 1; ++k) {
+          const double kk = kinen[i][j][k], e = epsilon[i][j][k];
+          ASSERT_NEAR(diff[i][j][k], 0.09 * kk * kk / (0.7 * e + 1e-20), 1e-12 * diff[i][j][k]) << i << j << k;
+          computed.push_back(diff[i][j][k]);
+        }
+    // An inner cell by hand: the eddy viscosity 0.09 k^2/epsilon over 0.7.
+    const double k6 = kinen[6][3][3], e6 = epsilon[6][3][3];
+    EXPECT_GT(diff[6][3][3], 1e-4);
+    EXPECT_NEAR(diff[6][3][3], 0.09 * k6 * k6 / e6 / 0.7, 1e-9 * diff[6][3][3]);
+
+    resetModelState();
+    writeFile("control", control);
+    prepare();
+    readres();
+    std::size_t n = 0;
+    for (int i = 1; i <= xnumber + 1; ++i)
+      for (int j = 1; j <= ynumber + 1; ++j)
+        for (int k = 1; k <= znumber + 1; ++k, ++n)
+          ASSERT_NEAR(diff[i][j][k], computed[n], 5e-8 * computed[n] + 1e-300) << i << j << k;
+  }
+}
+
 // The model lock between two iterations: a thread that asks for the model
 // while the solver computes (a window, a dialog's OK, a menu command) gets it
 // when the iteration in hand ends, every time, all through the run.
