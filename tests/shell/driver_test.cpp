@@ -15,6 +15,7 @@
 #include "model/grid.h"
 #include "model/sediment.h"
 #include "model/settings.h"
+#include "model/status.h"
 #include "shell/driver.h"
 #include "support/testcase.h"
 
@@ -353,6 +354,47 @@ TEST_F(DriverTest, SedimentWorkerComputesAndOpensTheMap) {
 }  // namespace
 
 namespace {
+
+TEST_F(DriverTest, AFlowWithoutResultEndsTheRunAndLeavesTheFilesAsTheyWere) {
+  // An earlier run left a good result; then relaxation far above 1 makes
+  // the sloping channel diverge in its first iteration. Nothing after the W
+  // may run: no sediment set-up or computation, no conres, no result, no map.
+  copyExample("slope-sediment", " W");
+  runDriver();
+  const std::string result = readFile("result");
+  ASSERT_FALSE(result.empty());
+  const std::string conres = "written by an earlier run\r\n";
+  writeFile("conres", conres);
+  resetModelState();
+  for (int* f : allFlags) *f = 0;
+  copyExample("slope-sediment", " WISM");
+  writeFile("control", readFile("control") + "K 3 1.9 1.9 1.9 0.3 0.7 0.7\n");
+  runDriver();
+  EXPECT_NE(readFile("boogie").find("Solution diverged"), std::string::npos);
+  EXPECT_EQ(readFile("boogie").find("In morphology"), std::string::npos);
+  EXPECT_STREQ(mc_message, "Solution diverged  ");
+  EXPECT_STREQ(mc_program, " Run stopped: the water flow has no result ");
+  EXPECT_EQ(readFile("conres"), conres);
+  EXPECT_EQ(readFile("result"), result);
+  EXPECT_EQ(mapStarts, 0);
+  expectFlagsClearButInit();
+
+  // The menu's Sediment on that field computes nothing either.
+  gFlagSedim = 1;
+  std::thread(SedimentThread).join();
+  EXPECT_STREQ(mc_message, "No flow result: sediment not computed");
+  EXPECT_EQ(readFile("conres"), conres);
+  EXPECT_EQ(gFlagSedim, 0);
+  EXPECT_EQ(mapStarts, 0);
+
+  // Read result brings the earlier flow back, and Sediment computes on it.
+  gFlagRead = 1;
+  std::thread(ReadThread).join();
+  gFlagSedim = 1;
+  std::thread(SedimentThread).join();
+  EXPECT_NE(readFile("conres"), conres);
+  waitForMap(1);
+}
 
 TEST_F(DriverTest, SedimentComputationSkippedAfterAStoppedSetUp) {
   // Without sediment sizes the set-up stops; the sediment computation on its
