@@ -299,7 +299,7 @@ FlowEnd WaterSolve() {
     if (Iter > iterGlobalMax) {
       // The program line says so too; the message line gets the result
       // writer's text.
-      statusText(mc_program, " Water flow not converged, resid.: %8.2e", largest);
+      statusText(mc_program, " Not converged, resid.: %8.2e", largest);
       sprintflow();
       return finish(FlowEnd::IterationLimit);
     }

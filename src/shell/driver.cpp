@@ -57,7 +57,7 @@ bool flowFieldHasResult() { return !fieldFromFlow || flowEndedWithResult(lastFlo
 // the program line says so (the message line keeps the flow's reason), and
 // nothing is computed or written from the broken field.
 void stopAfterFlowWithoutResult() {
-  statusText(mc_program, " Run stopped: the water flow has no result ");
+  statusText(mc_program, " Run stopped: no flow result ");
   show();
 }
 
@@ -216,9 +216,10 @@ void InitialThread() {
 }
 
 void VindelThread() {
-  // WaterSolve writes its own status texts and clears gFlagFlow on every exit.
+  // WaterSolve writes its own status texts and clears gFlagFlow on every exit;
+  // a run that stops without a result leaves its reason unshown.
   fieldFromFlow = true;
-  WaterSolve();
+  if (!flowEndedWithResult(WaterSolve())) show();
 }
 
 void SedimentThread() {
@@ -226,7 +227,7 @@ void SedimentThread() {
   // would be meaningless and would replace conres: nothing is computed until
   // a flow ends with a result or a result is read.
   if (!flowFieldHasResult()) {
-    statusText(mc_message, "No flow result: sediment not computed");
+    statusText(mc_message, "Sediment not run: no flow result");
     show();
     clearFlag(gFlagSedim);
     return;

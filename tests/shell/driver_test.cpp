@@ -50,6 +50,10 @@ void gatedWait() {
   gateChanged.wait(hold, [] { return gateOpen; });
 }
 
+// The message line the results monitor was last handed.
+std::string shownMessage;
+void keepShownMessage(const MonitorSnapshot& s) { shownMessage = s.message; }
+
 int count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -373,7 +377,7 @@ TEST_F(DriverTest, AFlowWithoutResultEndsTheRunAndLeavesTheFilesAsTheyWere) {
   EXPECT_NE(readFile("boogie").find("Solution diverged"), std::string::npos);
   EXPECT_EQ(readFile("boogie").find("In morphology"), std::string::npos);
   EXPECT_STREQ(mc_message, "Solution diverged  ");
-  EXPECT_STREQ(mc_program, " Run stopped: the water flow has no result ");
+  EXPECT_STREQ(mc_program, " Run stopped: no flow result ");
   EXPECT_EQ(readFile("conres"), conres);
   EXPECT_EQ(readFile("result"), result);
   EXPECT_EQ(mapStarts, 0);
@@ -382,10 +386,17 @@ TEST_F(DriverTest, AFlowWithoutResultEndsTheRunAndLeavesTheFilesAsTheyWere) {
   // The menu's Sediment on that field computes nothing either.
   gFlagSedim = 1;
   std::thread(SedimentThread).join();
-  EXPECT_STREQ(mc_message, "No flow result: sediment not computed");
+  EXPECT_STREQ(mc_message, "Sediment not run: no flow result");
   EXPECT_EQ(readFile("conres"), conres);
   EXPECT_EQ(gFlagSedim, 0);
   EXPECT_EQ(mapStarts, 0);
+
+  // MBFlow on the diverged field diverges again; the monitor shows why.
+  gFlagFlow = 1;
+  setMonitorSink(keepShownMessage);
+  std::thread(VindelThread).join();
+  setMonitorSink(nullptr);
+  EXPECT_EQ(shownMessage, "Solution diverged  ");
 
   // Read result brings the earlier flow back, and Sediment computes on it.
   gFlagRead = 1;
