@@ -217,7 +217,7 @@ void InitialThread() {
 
 void VindelThread() {
   // WaterSolve writes its own status texts and clears gFlagFlow on every exit;
-  // a run that stops without a result leaves its reason unshown.
+  // the reason why a run stopped without a result is shown here.
   fieldFromFlow = true;
   if (!flowEndedWithResult(WaterSolve())) show();
 }
