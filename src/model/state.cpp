@@ -41,6 +41,7 @@ double **bedshear, **Xks;
 double MaxResidual[7], NormResidual[7];
 int Equation;
 int FlagInitialized;
+double InflowKRef, InflowEpsRef;
 int Iter;
 double Xkappa;
 double relaxVelocity, relaxPressure, relaxK, relaxEpsilon;
