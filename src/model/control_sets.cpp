@@ -618,10 +618,16 @@ void readDataSet(CharSource& in, int letter, TextFile& log) {
 }
 
 void readRawField(CharSource& in, char* dest, int count) {
-  for (int n = 0; n < count; ++n) {
-    int c = in.get();
-    dest[n] = c == EOF ? '\0' : static_cast<char>(c);
+  // The field ends at its line end (a CR of CR CR LF included), which is left
+  // to the scanner: a short line takes nothing of the next one, and the rest
+  // of the field is blank.
+  int n = 0;
+  for (; n < count; ++n) {
+    const int c = in.peek();
+    if (c == EOF || c == '\n' || c == '\r') break;
+    dest[n] = static_cast<char>(in.get());
   }
+  for (; n < count; ++n) dest[n] = ' ';
 }
 
 void readTitle(CharSource& in, char* dest) {
