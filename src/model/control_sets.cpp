@@ -100,6 +100,7 @@ void readF(CharSource& in, int number, TextFile& log) {
     if (!in.readReal(v)) return;
     if (!within(v, s.lo, s.hi) || (s.aboveLo && !(v > s.lo))) reject();
     *s.target = v;
+    if (number == 3) convergenceOfCase = v;
     return;
   }
   for (const IntSetting& s : kIntF) {
@@ -479,7 +480,7 @@ void readW(CharSource& in, int number, TextFile& log) {
 void setControlDefaults() {
   // F
   debugging = 'N';
-  convergence = 1e-06;
+  convergence = convergenceOfCase = 1e-06;
   relax_morph = 0.5;
   iter_morph = 500;
   conv_morph = 0.01;

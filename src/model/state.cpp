@@ -68,7 +68,7 @@ double SedimentResidual;
 // Settings.
 char debugging;
 char run[20];
-double convergence, relax_morph, conv_morph;
+double convergence, convergenceOfCase, relax_morph, conv_morph;
 int iter_morph;
 double SinReposeAngle, ConcFormCoeff, ConcFormTstar, ConcFormDstar;
 char options[20];

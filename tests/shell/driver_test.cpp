@@ -18,6 +18,7 @@
 #include "model/grid.h"
 #include "model/sediment.h"
 #include "model/settings.h"
+#include "model/writeControl.h"
 #include "shell/driver.h"
 #include "support/teamcompare.h"
 #include "support/testcase.h"
@@ -87,7 +88,7 @@ class DriverTest : public CaseFolderTest {
       else writeFile(file, s.str());
     }
     if (letters) {
-      // F 2 keeps the 20 characters behind its number, line end included.
+      // F 2 takes the 20 characters behind its number.
       std::string padded = std::string(letters) + std::string(20, ' ');
       control = std::regex_replace(control, std::regex("F 2 [^\\n]*"), "F 2" + padded.substr(0, 20));
     }
@@ -145,6 +146,28 @@ TEST_F(DriverTest, BasinComputesFlowSedimentAndOpensTheMapOnBedChanges) {
   ASSERT_TRUE(runTaskLetter('B', 1));
   EXPECT_EQ(FlagBedChangePending, 0);
   EXPECT_TRUE(fileExists("loggfil"));
+}
+
+// Write control after a sediment run writes the case as it was read: its
+// control.new, copied over control, computes the same morphological step.
+TEST_F(DriverTest, ControlNewWrittenAfterASedimentRunGivesTheSameStep) {
+  for (const char* name : {"slope-sediment", "basin"}) {
+    SCOPED_TRACE(name);
+    resetModelState();
+    for (int* f : allFlags) *f = 0;
+    copyExample(name);
+    runDriver();
+    ASSERT_EQ(std::string(run, 4), " WIS");
+    const double step = stime, trap = trapped[1];
+    writeControl();
+    const std::string written = readFile("control.new");
+    resetModelState();
+    for (int* f : allFlags) *f = 0;
+    writeFile("control", written);
+    runDriver();
+    EXPECT_NEAR(stime, step, 1e-6 * step);
+    EXPECT_NEAR(trapped[1], trap, 1e-6 * std::fabs(trap) + 1e-9);
+  }
 }
 
 TEST_F(DriverTest, ReadsResultInTheFirstPassOnly) {
