@@ -475,6 +475,16 @@ void readW(CharSource& in, int number, TextFile& log) {
   }
 }
 
+// The data sets whose checks involve the grid sizes of G 1.
+bool checkedAgainstTheGrid(int letter, int number) {
+  switch (letter) {
+    case 'G': return (number >= 2 && number <= 6) || number == 9 || (number >= 10 && number <= 14 && number != 12);
+    case 'W': return number == 2 || number == 3 || number == 4 || number == 6 || number == 7;
+    case 'P': return number == 3;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void setControlDefaults() {
@@ -603,6 +613,11 @@ void readDataSet(CharSource& in, int letter, TextFile& log) {
   }
   int number;
   if (!in.readInt(number)) return;
+  // Without a grid size (no G 1 taken, neither by the start-up's scan nor
+  // earlier in the file) such a data set has nothing to be checked against:
+  // the fault is the case's G 1, and it is reported as such.
+  if (checkedAgainstTheGrid(letter, number) && (xnumber < 4 || ynumber < 4 || znumber < 4))
+    inputError(log, "Input error for G 1 in control");
   if (letter != 'F' && letter != 'G') in.skipBlanks();
   in.startValues();
   switch (letter) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 
 #include "model/flowfields.h"
@@ -83,6 +84,10 @@ TEST_F(Kread, InputErrorsEndTheProgramWithTheirCodes) {
        "1..5, 1..4\r\n"},
       // Without a G 1 that was taken the grid has no size at all.
       {"G 1 with a word for a number", "G 1 11 six 6 1\n", nodes, 1, "Data set G 1 in control skipped: a value does not convert\r\nInput error for G 1 in control"},
+      // The data sets checked against the grid come after it: the fault is G 1's.
+      {"a word in G 1 of a whole case", std::regex_replace(SmallControl, std::regex("G 1 5 4 5"), "G 1 5 4 five"),
+       nodes, 1, "Data set G 1 in control skipped: a value does not convert\r\nInput error for G 1 in control"},
+      {"levels without a G 1", "G 3 0 25 50 75 100\nW 1 40 10 2.0\n", nodes, 1, " In kread \r\n\r\nInput error for G 1 in control"},
       {"a control of plain text", "Dear aunt, this is a letter.\n", nodes, 1, "Input error for G 1 in control"},
   };
   for (const Failure& row : rows) {
