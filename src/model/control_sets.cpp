@@ -342,6 +342,16 @@ void readG(CharSource& in, int number, TextFile& log) {
       if (!(2 <= v[0] && v[0] <= v[1] && v[1] <= xnumber && 2 <= v[2] && v[2] <= v[3] &&
             v[3] <= ynumber))
         reject();
+      // The sediment sees walls around the blocked columns, but the inflow at
+      // the inlet face is fixed: what it carries into columns of the first
+      // section would vanish there, and the trap efficiencies would count it
+      // as settled.
+      if (v[0] == 2)
+        inputError(log, cformat("Input error for G 2 in control\n"
+                                "The blocked columns of G 2 (i %d-%d, j %d-%d) lie on the inlet section (i = 2): "
+                                "the sediment that the inflow carries into them would be lost\n",
+                                v[0], v[1], v[2], v[3])
+                            .c_str());
       iblok1 = v[0];
       iblok2 = v[1];
       jblok1 = v[2];

@@ -203,9 +203,9 @@ TEST_F(ControlSetsTest, DataSetsSetTheirGlobals) {
          EXPECT_EQ(znode, 6);
          EXPECT_EQ(SpecEnergy, 12);
        }},
-      {"G 2 2 11 3 6 G 4 15 10 10 0.5 0.25",
+      {"G 2 3 11 3 6 G 4 15 10 10 0.5 0.25",
        [](auto&) {
-         EXPECT_EQ(iblok1, 2);
+         EXPECT_EQ(iblok1, 3);
          EXPECT_EQ(iblok2, 11);
          EXPECT_EQ(jblok1, 3);
          EXPECT_EQ(jblok2, 6);
@@ -305,7 +305,10 @@ TEST_F(ControlSetsTest, RejectedValuesEndTheReadWithTheirMessage) {
       {"G 1 3 6 6 2", "Input error for G 1 in control"},
       {"G 1 11 6 6 11", "Input error for G 1 in control"},
       {"G 2 5 4 2 3", "Input error for G 2 in control"},
-      {"G 2 2 12 2 3", "Input error for G 2 in control"},
+      {"G 2 3 12 2 3", "Input error for G 2 in control"},
+      // The inflow's sediment would vanish in blocked columns on the inlet section.
+      {"G 2 2 3 2 6", "Input error for G 2 in control\r\nThe blocked columns of G 2 (i 2-3, j 2-6) lie on the inlet "
+                       "section (i = 2): the sediment that the inflow carries into them would be lost\r\n"},
       {"G 3 0 20 40 60 80 99", "Input error for G 3 in control"},
       {"G 3 0 20 10", "Input error for G 3 in control"},  // checked as read
       {"G 1 12 7 5 1\nG 3 0 20 40 60 80 100", "Input error for G 3 in control"},
@@ -337,7 +340,7 @@ TEST_F(ControlSetsTest, RejectedValuesEndTheReadWithTheirMessage) {
 
 TEST_F(ControlSetsTest, DefaultsAreThoseOfTheFormat) {
   // Every global gets a value no default has; those without a default keep it.
-  for (double* d : {&convergence, &relax_morph, &conv_morph, &SinReposeAngle, &MaxBedChange, &discharge,
+  for (double* d : {&convergence, &convergenceOfCase, &relax_morph, &conv_morph, &SinReposeAngle, &MaxBedChange, &discharge,
                     &level, &zdistrib[3]})
     *d = -99.0;
   std::memset(BedFlags, 7, sizeof BedFlags);
