@@ -4,7 +4,8 @@
 // F data sets.
 extern char debugging;                   // F 1
 extern char run[20];                     // F 2, no terminator
-extern double convergence;               // F 3
+extern double convergence;               // F 3; a sediment run sets conv_morph
+extern double convergenceOfCase;         // F 3 as the case gave it (written back)
 extern double relax_morph, conv_morph;   // F 4
 extern int iter_morph;
 extern double SinReposeAngle;            // F 5

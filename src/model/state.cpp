@@ -41,6 +41,7 @@ double **bedshear, **Xks;
 double MaxResidual[7], NormResidual[7];
 int Equation;
 int FlagInitialized;
+double InflowKRef, InflowEpsRef;
 int Iter;
 double Xkappa;
 double relaxVelocity, relaxPressure, relaxK, relaxEpsilon;
@@ -67,7 +68,7 @@ double SedimentResidual;
 // Settings.
 char debugging;
 char run[20];
-double convergence, relax_morph, conv_morph;
+double convergence, convergenceOfCase, relax_morph, conv_morph;
 int iter_morph;
 double SinReposeAngle, ConcFormCoeff, ConcFormTstar, ConcFormDstar;
 char options[20];
