@@ -15,7 +15,8 @@ namespace {
 // editor take xscale and yscale, the longitudinal profile xscale and zscale,
 // the cross-section yscale (across) and zscale, and all of them the offsets
 // movex and movey (fractions of 700 and 400). The home view keeps the plan
-// undistorted (xscale = yscale) and gives the sections one vertical scale.
+// undistorted (xscale = yscale) unless it would be too thin to read, and gives
+// the sections one vertical scale.
 
 // Where the case may lie, in picture units: right of a margin at the left
 // edge, above the text band (0.21 H) with a clear gap, and, in the map, clear
@@ -35,8 +36,10 @@ constexpr Region AboveLegend{Margin, 900 - Margin, 0.99 * PictureH, PlanTop};
 constexpr Region SectionRegion{Margin, 1.35 * PictureW, BandTop, 1.7 * PictureH - 0.03 * PictureH};
 // The height the taller section is first given: the depth-limited
 // cross-section's own height (0.7 H); the sections then grow as far as the
-// plan leaves room.
+// plan leaves room, the cross-section up to its width.
 constexpr double SectionHeight = 0.7 * PictureH;
+// The least height of the plan (0.1 H): a narrower reach is stretched across.
+constexpr double MinPlanHeight = 0.1 * PictureH;
 
 struct Span {
   double lo = INFINITY, hi = -INFINITY;
@@ -44,13 +47,17 @@ struct Span {
   bool valid() const { return std::isfinite(lo) && std::isfinite(hi) && lo <= hi; }
 };
 
-// How a window's picture coordinates follow the view scales g (plan) and
-// zs (vertical of the sections), offsets aside.
+// The view scales xscale, yscale and zscale.
+struct Scales {
+  double xs, ys, zs;
+};
+
+// How a window's picture coordinates follow the view scales, offsets aside.
 enum class Kind {
-  Plan,         // x, y = g * (X, Y)
-  Line,         // x = g * X (+ the gaps before side blocks), y = zs * Y
-  Section,      // x = 5 + g * X, y = 5 + zs * Y
-  SectionXcyc,  // one scale sqrt(g zs) for both axes
+  Plan,         // x = xs X, y = ys Y
+  Line,         // x = xs X (+ the gaps before side blocks), y = zs Y
+  Section,      // x = 5 + ys X, y = 5 + zs Y
+  SectionXcyc,  // one scale sqrt(ys zs) for both axes
 };
 
 struct Extent {
@@ -64,13 +71,13 @@ struct Box {
   double xlo, xhi, ylo, yhi;
 };
 
-Box placed(const Extent& e, double g, double zs) {
+Box placed(const Extent& e, const Scales& v) {
   switch (e.kind) {
-    case Kind::Plan: return {g * e.x.lo, g * e.x.hi, g * e.y.lo, g * e.y.hi};
-    case Kind::Line: return {g * e.x.lo, g * e.x.hi + e.gaps, zs * e.y.lo, zs * e.y.hi};
-    case Kind::Section: return {5 + g * e.x.lo, 5 + g * e.x.hi, 5 + zs * e.y.lo, 5 + zs * e.y.hi};
+    case Kind::Plan: return {v.xs * e.x.lo, v.xs * e.x.hi, v.ys * e.y.lo, v.ys * e.y.hi};
+    case Kind::Line: return {v.xs * e.x.lo, v.xs * e.x.hi + e.gaps, v.zs * e.y.lo, v.zs * e.y.hi};
+    case Kind::Section: return {5 + v.ys * e.x.lo, 5 + v.ys * e.x.hi, 5 + v.zs * e.y.lo, 5 + v.zs * e.y.hi};
     case Kind::SectionXcyc: {
-      const double m = std::sqrt(g * zs);
+      const double m = std::sqrt(v.ys * v.zs);
       return {m * e.x.lo, m * e.x.hi, m * e.y.lo, m * e.y.hi};
     }
   }
@@ -163,15 +170,15 @@ bool sectionExtent(int xn, Extent& e) {
 // The least offsets (u = 700 movex, v = 400 movey) that put every window's
 // case above and right of its region's lower left corner; true when the
 // cases then also stay below and left of its upper right corner.
-bool fits(const std::vector<Extent>& extents, double g, double zs, double& u, double& v) {
+bool fits(const std::vector<Extent>& extents, const Scales& scales, double& u, double& v) {
   u = v = -INFINITY;
   for (const Extent& e : extents) {
-    const Box b = placed(e, g, zs);
+    const Box b = placed(e, scales);
     u = std::max(u, e.region->left - b.xlo);
     v = std::max(v, e.region->bottom - b.ylo);
   }
   for (const Extent& e : extents) {
-    const Box b = placed(e, g, zs);
+    const Box b = placed(e, scales);
     if (u + b.xhi > e.region->right || v + b.yhi > e.region->top) return false;
   }
   return true;
@@ -199,41 +206,60 @@ double roundedDown(double v) {
 }
 
 struct View {
-  double g = 0, zs = 0, u = 0, v = 0;
+  Scales scales{1, 1, 1};
+  double u = 0, v = 0;
   bool placed = false;
 };
 
+double height(const Box& b) { return b.yhi - b.ylo; }
+
 // The home view with the plan in `region`: the sections first get their own
-// height, the plan then the largest scale that fits, the sections at last
-// the largest vertical scale that the plan leaves room for.
+// height, the plan then the largest undistorted scale that fits (stretched
+// across where it would be too thin to read), the sections at last the
+// largest vertical scale that the plan leaves room for.
 View viewWith(std::vector<Extent> plan, const std::vector<Extent>& sections, const Region& region) {
   for (Extent& e : plan) e.region = &region;
   std::vector<Extent> all = plan;
   all.insert(all.end(), sections.begin(), sections.end());
   View w;
-  w.zs = largest(1e-6, 1e6, [&](double z) {
-    for (const Extent& e : sections) {
-      const Box b = placed(e, 1, z);
-      if (b.yhi - b.ylo > SectionHeight) return false;
-    }
+  double zs = largest(1e-6, 1e6, [&](double z) {
+    for (const Extent& e : sections)
+      if (height(placed(e, {1, 1, z})) > SectionHeight) return false;
     return true;
   });
   double u = 0, v = 0;
-  for (int n = 0; n < 60 && !fits(all, 1e-6, w.zs, u, v); ++n) w.zs *= 0.8;
-  if (!fits(all, 1e-6, w.zs, u, v)) return w;
-  w.g = largest(1e-6, 1e6, [&](double s) { return fits(all, s, w.zs, u, v); });
+  constexpr double tiny = 1e-6;
+  for (int n = 0; n < 60 && !fits(all, {tiny, tiny, zs}, u, v); ++n) zs *= 0.8;
+  if (!fits(all, {tiny, tiny, zs}, u, v)) return w;
+  double g = largest(tiny, 1e6, [&](double s) { return fits(all, {s, s, zs}, u, v); });
   // A grid far from the coordinates' origin cannot be placed in the plan
   // and in the sections by the same offsets: the plan windows then keep it
   // (their two-point zoom works from the picture, and the cross-section's
   // Back returns to the origin of its section).
   double gPlan = 0;
-  if (fits(plan, 1e-6, w.zs, u, v)) gPlan = largest(1e-6, 1e6, [&](double s) { return fits(plan, s, w.zs, u, v); });
-  const bool planOnly = w.g < 0.25 * gPlan;
+  if (fits(plan, {tiny, tiny, zs}, u, v))
+    gPlan = largest(tiny, 1e6, [&](double s) { return fits(plan, {s, s, zs}, u, v); });
+  const bool planOnly = g < 0.25 * gPlan;
   const std::vector<Extent>& kept = planOnly ? plan : all;
-  w.g = roundedDown(planOnly ? gPlan : w.g);
-  if (!planOnly) w.zs = largest(w.zs, 1e6, [&](double z) { return fits(all, w.g, z, u, v); });
-  w.zs = roundedDown(w.zs);
-  w.placed = fits(kept, w.g, w.zs, w.u, w.v);
+  g = roundedDown(planOnly ? gPlan : g);
+  // A plan much longer than wide is stretched across up to a readable height.
+  double ys = g;
+  if (height(placed(plan.front(), {g, g, zs})) < MinPlanHeight)
+    ys = roundedDown(largest(g, 1e6 * g, [&](double y) {
+      return height(placed(plan.front(), {g, y, zs})) <= MinPlanHeight && fits(kept, {g, y, zs}, u, v);
+    }));
+  // The sections grow no further than the plan leaves room for, and the
+  // cross-section no taller than it is wide.
+  auto roomy = [&](double z) {
+    for (const Extent& e : sections) {
+      const Box b = placed(e, {g, ys, z});
+      if (e.kind != Kind::Line && height(b) > b.xhi - b.xlo) return false;
+    }
+    return fits(all, {g, ys, z}, u, v);
+  };
+  if (!planOnly) zs = largest(zs, 1e6, roomy);
+  w.scales = {g, ys, roundedDown(zs)};
+  w.placed = fits(kept, w.scales, w.u, w.v);
   return w;
 }
 
@@ -241,8 +267,7 @@ View viewWith(std::vector<Extent> plan, const std::vector<Extent>& sections, con
 // longitudinal profile's heights, the dimension that long reaches lack.
 double readable(const View& w, const std::vector<Extent>& plan, const Extent& line) {
   if (!w.placed) return -1;
-  const Box p = placed(plan.front(), w.g, w.zs), l = placed(line, w.g, w.zs);
-  return std::min(p.yhi - p.ylo, l.yhi - l.ylo);
+  return std::min(height(placed(plan.front(), w.scales)), height(placed(line, w.scales)));
 }
 
 }  // namespace
@@ -265,8 +290,9 @@ void homeViewFromGrid() {
   const View left = viewWith(plan, sections, LeftOfLegend), above = viewWith(plan, sections, AboveLegend);
   const View& w = readable(above, plan, sections[0]) > readable(left, plan, sections[0]) ? above : left;
   if (!w.placed) return;
-  xscale = yscale = w.g;
-  zscale = w.zs;
+  xscale = w.scales.xs;
+  yscale = w.scales.ys;
+  zscale = w.scales.zs;
   movex = std::round(w.u / PictureW * 1e4) / 1e4;
   movey = std::round(w.v / PictureH * 1e4) / 1e4;
 }

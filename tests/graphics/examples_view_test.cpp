@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,8 +142,20 @@ class ExampleViewTest : public CaseViewTest, public ::testing::WithParamInterfac
 constexpr const char* NewChannel = "new-channel-without-P-2";
 
 TEST_P(ExampleViewTest, EveryWindowShowsTheCaseInsideItsPicture) {
-  if (GetParam() == std::string(NewChannel)) makeNewChannel();
-  else copyExample(GetParam());
+  const std::string name = GetParam(), without = "-without-P-2";
+  if (name == NewChannel) {
+    makeNewChannel();
+  } else if (name.ends_with(without)) {
+    // The example with its P 2 line taken out: the view chosen from its grid.
+    copyExample(name.substr(0, name.size() - without.size()));
+    std::istringstream in(readFile("control"));
+    std::string control;
+    for (std::string line; std::getline(in, line);)
+      if (!line.starts_with("P 2")) control += line + "\n";
+    writeFile("control", control);
+  } else {
+    copyExample(name);
+  }
   {
     std::lock_guard model(modelLock);
     prepareCase();
@@ -220,7 +233,8 @@ TEST_F(CaseViewTest, ControlNewKeepsTheHomeView) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleViewTest,
                          ::testing::Values("basin", "bedrough", "channel", "culvert", "porous", "slope",
-                                           "slope-sediment", "tjunction", NewChannel),
+                                           "slope-sediment", "tjunction", NewChannel, "basin-without-P-2",
+                                           "culvert-without-P-2", "slope-without-P-2", "tjunction-without-P-2"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& c : name)
