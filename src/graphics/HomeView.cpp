@@ -287,7 +287,11 @@ void homeViewFromGrid() {
     for (const Extent& e : *list)
       if (!e.x.valid() || !e.y.valid()) return;
 
-  const View left = viewWith(plan, sections, LeftOfLegend), above = viewWith(plan, sections, AboveLegend);
+  // With option V the map's and the animation's texts run down their left
+  // side, right of which the plan then lies.
+  Region leftOf = LeftOfLegend, aboveOf = AboveLegend;
+  if (FlagPlotVertical == 1) leftOf.left = aboveOf.left = 0.14 * PictureW + Margin;
+  const View left = viewWith(plan, sections, leftOf), above = viewWith(plan, sections, aboveOf);
   const View& w = readable(above, plan, sections[0]) > readable(left, plan, sections[0]) ? above : left;
   if (!w.placed) return;
   xscale = w.scales.xs;
