@@ -279,6 +279,7 @@ void readP(CharSource& in, int number, TextFile& log) {
       zscale = v[2];
       movex = v[3];
       movey = v[4];
+      FlagHomeView = 1;
       return;
     }
     case 3: {
@@ -573,6 +574,7 @@ void setControlDefaults() {
   // P
   xscale = yscale = zscale = 1.0;
   movex = movey = 0.0;
+  FlagHomeView = 0;
   xnode = ynode = znode = 2;
   lnode = 1;
   graph = 'g';

@@ -58,6 +58,9 @@ extern char conti, simple, lcray;        // K 8 .. K 10
 
 // P data sets: the home view and what the windows show.
 extern double xscale, yscale, zscale, movex, movey;   // P 2
+// 1 when control's P 2 gave the home view; without one the case preparation
+// chooses it from the grid.
+extern int FlagHomeView;
 extern int xnode, ynode, znode, lnode;   // P 3
 extern char graph;                       // P 4
 extern char P7Letter;                    // P 7, read and kept

@@ -95,6 +95,7 @@ double relax[7];
 int sweeps[7], blockcorr[7], sou[7], corr[7];
 char conti, simple, lcray;
 double xscale, yscale, zscale, movex, movey;
+int FlagHomeView;
 int xnode, ynode, znode, lnode;
 char graph, P7Letter;
 char Title[32];
