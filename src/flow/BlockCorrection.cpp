@@ -109,8 +109,8 @@ template <bool Second> void correctPlanes(int direction) {
   std::vector<double> corr(n + 1);
   const double cells = double(x - 1) * (y - 1) * (z - 1);
   const int threads = solverTeam(cells);
-  // The k-planes' terms of a team: four per cell for as many levels as fit in about
-  // one field's size.
+  // The k-planes' terms of a team: four per cell, for as many levels as fit
+  // in about one field's size.
   const std::size_t columns = std::size_t(std::max(x - 1, 1)) * std::max(y - 1, 1);
   const int roundLevels =
       std::clamp(static_cast<int>(std::size_t(x + 3) * (y + 3) * (z + 3) / (4 * columns)), 1, std::max(z - 1, 1));

@@ -36,8 +36,9 @@ class ColumnWavefront {
 
   // Runs work(thread) on every thread of the solver team for the grid's
   // cells (one thread: the calling thread alone), after planning for the
-  // team; the team watch sees how the team kept its cores. work calls sweep with its thread number for each sweep, all
-  // threads the same sweeps in the same order.
+  // team; the team watch sees how the team kept its cores. work calls sweep
+  // with its thread number for each sweep, all threads the same sweeps in
+  // the same order.
   template <class Work> void onTeam(Work&& work) {
     const double cells = double(xnumber - 1) * (ynumber - 1) * (znumber - 1);
     const int requested = solverTeam(cells);

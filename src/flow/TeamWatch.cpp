@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "model/solverthreads.h"
@@ -18,13 +19,14 @@ using Clock = std::chrono::steady_clock;
 constexpr int Slots = 1024;
 // A thread that loses its core at least LostPerSecond times a second in a
 // window (and at least MinLost times) shares it with other work; a window
-// without such a thread is at least WindowSeconds long. A core given to two busy threads changes hands every few
-// milliseconds; an idle machine takes a thread's core a few times a second.
+// without such a thread is at least WindowSeconds long. A core shared with
+// another busy process changes hands every few milliseconds; an idle machine
+// takes a thread's core a few times a second.
 constexpr double WindowSeconds = 0.1;
 constexpr double LostPerSecond = 40.0;
 constexpr long MinLost = 4;
-// The full team is tried again after this long, twice as long after every
-// try that finds the cores still taken, up to the longest interval.
+// A team one thread larger is tried after this long, twice as long after
+// every try that finds the cores still taken, up to the longest interval.
 constexpr double FirstRetrySeconds = 1.0;
 constexpr double LongestRetrySeconds = 16.0;
 
@@ -48,7 +50,6 @@ struct State {
   double retryAfter = FirstRetrySeconds;
 };
 State state;
-std::atomic<int> heldNow{0};
 
 long involuntarySwitches() {
   rusage u{};
@@ -58,7 +59,6 @@ long involuntarySwitches() {
 
 void hold(int team) {
   state.held = team;
-  heldNow.store(team, std::memory_order_relaxed);
   setSolverThreads(team);
 }
 
@@ -138,7 +138,5 @@ void setEnabled(bool on) {
   }
   state.windowOpen = false;
 }
-
-int heldTeam() { return heldNow.load(std::memory_order_relaxed); }
 
 }  // namespace teamwatch

@@ -7,14 +7,14 @@
 // slower than one thread. The watch counts, for every thread of a team, how
 // often the kernel took the core from it while it could run (involuntary
 // context switches). A thread that loses its core again and again in a
-// window of time is one too many: the team is made smaller by the number of
-// such threads, so that it fits the cores left free. After a while the full
-// team is tried again, at ever longer intervals while the cores stay taken.
+// window of time is one too many: the team is made smaller, one thread at a
+// time, until it fits the cores left free. After a while a thread more is
+// tried, at ever longer intervals while the cores stay taken, up to the team
+// the solvers would have without the watch. The team is held through
+// setSolverThreads, and let go again when the grid changes.
 // Every loop of the solvers gives the same values with any team, so a team
 // that changes between two loops changes no value.
 #pragma once
-
-#include <atomic>
 
 namespace teamwatch {
 
@@ -42,8 +42,5 @@ void regionDone(int team);
 // Off: the team is left as the caller chose it (for tests that compare
 // given team sizes). On by default.
 void setEnabled(bool on);
-
-// The team the watch holds the solvers to, 0 when it holds none.
-int heldTeam();
 
 }  // namespace teamwatch
