@@ -110,10 +110,11 @@ template <bool Second> void correctPlanes(int direction) {
   const double cells = double(x - 1) * (y - 1) * (z - 1);
   const int threads = solverTeam(cells);
   // The k-planes' terms of a team: four per cell, for as many levels as fit
-  // in about one field's size.
+  // in an eighth of one field's size, at least one (a few bytes per cell,
+  // next to the hundreds the solver holds).
   const std::size_t columns = std::size_t(std::max(x - 1, 1)) * std::max(y - 1, 1);
   const int roundLevels =
-      std::clamp(static_cast<int>(std::size_t(x + 3) * (y + 3) * (z + 3) / (4 * columns)), 1, std::max(z - 1, 1));
+      std::clamp(static_cast<int>(std::size_t(x + 3) * (y + 3) * (z + 3) / (32 * columns)), 1, std::max(z - 1, 1));
   const std::unique_ptr<double[]> termStore(
       direction == 3 && threads > 1 ? new double[std::size_t(roundLevels) * columns * 4] : nullptr);
   double* const terms = termStore.get();

@@ -9,8 +9,10 @@
 namespace {
 
 // A hand-off (the store of the counter, its line moving to the waiting core,
-// the wait noticing it) costs about as long as the update of this many cells.
-constexpr double HandOffCells = 330.0;
+// the wait noticing it) costs about as long as the update of this many cells
+// (measured on 200 x 40 x 20 with 4 and 5 threads: blocks of 2 to 6
+// sections did best there, 11 were a few per cent slower).
+constexpr double HandOffCells = 80.0;
 
 }  // namespace
 
@@ -81,11 +83,14 @@ void ColumnWavefront::plan(int threads) {
 }
 
 void ColumnWavefront::waitFor(int band, int sections) const {
-  // A short spin covers the usual wait of a step; then the thread blocks
-  // until the band reports progress, so that a machine with more threads than
-  // free cores gives the core to the thread being waited for.
+  // A spin of about a millisecond covers the waits of a sweep, the longest
+  // being a band's wait at the end of a sweep for the next one to come back
+  // to it (a thread that sleeps there and is woken costs the team more than
+  // it spun); then the thread blocks until the band reports progress, so
+  // that a machine with more threads than free cores gives the core to the
+  // thread being waited for (the team watch makes such a team smaller).
   const std::atomic<int>& done = progress_[band].done;
-  for (int spins = 0; spins < 4000; ++spins) {
+  for (int spins = 0; spins < 40000; ++spins) {
     if (done.load(std::memory_order_acquire) >= sections) return;
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
