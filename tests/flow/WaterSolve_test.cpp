@@ -223,6 +223,34 @@ TEST_F(WaterSolveTest, TheSettlingBasinHasOneSteadyFlow) {
   }
 }
 
+// The RNG model on the settling basin, whose jet strains the flow hard in the
+// transition: it converges with the example's settings and with the
+// defaults (no block correction, k and epsilon relaxed with 0.5) to one
+// flow, which carries the discharge through every section.
+TEST_F(WaterSolveTest, TheRngModelConvergesOnTheSettlingBasin) {
+  std::vector<double> first;
+  for (const char* settings : {"", "K 3 0.8 0.8 0.8 0.2 0.5 0.5\nK 5 0 0 0 0 0 0\n"}) {
+    SCOPED_TRACE(settings);
+    resetModelState();
+    copyExample("basin");
+    writeFile("control", readFile("control") + "F 24 1\n" + settings);
+    prepare();
+    solve();
+    ASSERT_TRUE(logHas("Solution converged\r\n"));
+    for (int i = 1; i <= xnumber; ++i) EXPECT_NEAR(sectionFlux(i), 1000.0 * discharge, 1e-3 * 1000.0 * discharge) << i;
+    std::vector<double> u;
+    double largest = 0;
+    for (int i = 2; i <= xnumber; ++i)
+      for (int j = 2; j <= ynumber; ++j)
+        for (int k = 2; k <= znumber; ++k) {
+          u.push_back(xvel[i][j][k]);
+          largest = std::max(largest, std::fabs(xvel[i][j][k]));
+        }
+    if (first.empty()) first = u;
+    for (std::size_t n = 0; n < u.size(); ++n) ASSERT_NEAR(u[n], first[n], 1e-3 * largest) << n;
+  }
+}
+
 TEST_F(WaterSolveTest, NoIterationsWriteTheResultAtOnce) {
   copyExample("channel");
   prepare();
