@@ -5,6 +5,8 @@
 // any thread, without running static destructors while other threads run.
 // When a notice is set (the desktop program), it is called first, on the
 // failing thread, after the log is flushed; the process ends when it returns.
+// On a thread of a parallel loop's team other than the one that started the
+// loop, the notice is not called: the end is said on standard error instead.
 [[noreturn]] void fatal_exit(int code);
 
 // What the desktop program does before a fatal end: shows the reason and the
