@@ -15,6 +15,7 @@
 #include "model/grid.h"
 #include "model/sediment.h"
 #include "model/settings.h"
+#include "model/status.h"
 #include "shell/driver.h"
 #include "support/testcase.h"
 
@@ -48,6 +49,10 @@ void gatedWait() {
   gateChanged.notify_all();
   gateChanged.wait(hold, [] { return gateOpen; });
 }
+
+// The message line the results monitor was last handed.
+std::string shownMessage;
+void keepShownMessage(const MonitorSnapshot& s) { shownMessage = s.message; }
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -353,6 +358,54 @@ TEST_F(DriverTest, SedimentWorkerComputesAndOpensTheMap) {
 }  // namespace
 
 namespace {
+
+TEST_F(DriverTest, AFlowWithoutResultEndsTheRunAndLeavesTheFilesAsTheyWere) {
+  // An earlier run left a good result; then relaxation far above 1 makes
+  // the sloping channel diverge in its first iteration. Nothing after the W
+  // may run: no sediment set-up or computation, no conres, no result, no map.
+  copyExample("slope-sediment", " W");
+  runDriver();
+  const std::string result = readFile("result");
+  ASSERT_FALSE(result.empty());
+  const std::string conres = "written by an earlier run\r\n";
+  writeFile("conres", conres);
+  resetModelState();
+  for (int* f : allFlags) *f = 0;
+  copyExample("slope-sediment", " WISM");
+  writeFile("control", readFile("control") + "K 3 1.9 1.9 1.9 0.3 0.7 0.7\n");
+  runDriver();
+  EXPECT_NE(readFile("boogie").find("Solution diverged"), std::string::npos);
+  EXPECT_EQ(readFile("boogie").find("In morphology"), std::string::npos);
+  EXPECT_STREQ(mc_message, "Solution diverged  ");
+  EXPECT_STREQ(mc_program, " Run stopped: no flow result ");
+  EXPECT_EQ(readFile("conres"), conres);
+  EXPECT_EQ(readFile("result"), result);
+  EXPECT_EQ(mapStarts, 0);
+  expectFlagsClearButInit();
+
+  // The menu's Sediment on that field computes nothing either.
+  gFlagSedim = 1;
+  std::thread(SedimentThread).join();
+  EXPECT_STREQ(mc_message, "Sediment not run: no flow result");
+  EXPECT_EQ(readFile("conres"), conres);
+  EXPECT_EQ(gFlagSedim, 0);
+  EXPECT_EQ(mapStarts, 0);
+
+  // MBFlow on the diverged field diverges again; the monitor shows why.
+  gFlagFlow = 1;
+  setMonitorSink(keepShownMessage);
+  std::thread(VindelThread).join();
+  setMonitorSink(nullptr);
+  EXPECT_EQ(shownMessage, "Solution diverged  ");
+
+  // Read result brings the earlier flow back, and Sediment computes on it.
+  gFlagRead = 1;
+  std::thread(ReadThread).join();
+  gFlagSedim = 1;
+  std::thread(SedimentThread).join();
+  EXPECT_NE(readFile("conres"), conres);
+  waitForMap(1);
+}
 
 TEST_F(DriverTest, SedimentComputationSkippedAfterAStoppedSetUp) {
   // Without sediment sizes the set-up stops; the sediment computation on its
