@@ -165,20 +165,20 @@ ThreadSettings threadSettings(const char* threadsText, const char* cellsText, in
   ThreadSettings s;
   s.cpus = std::max(1, cpus);
   s.threads = s.cpus;
-  const auto threads = [](int n) { return cformat("%d thread%s", n, n == 1 ? "" : "s"); };
   if (threadsText) {
     const std::optional<long> n = wholeNumber(threadsText);
     if (n && *n >= 1 && *n <= MaxSolverThreads) {
       s.threads = static_cast<int>(*n);
       s.threadsSet = true;
       if (s.threads > s.cpus)
-        s.warnings.push_back(cformat("KVORA_THREADS=%d is more than the %d CPU%s this process may use: the solvers "
-                                     "use %s, as set",
-                                     s.threads, s.cpus, s.cpus == 1 ? "" : "s", threads(s.threads).c_str()));
+        s.warnings.push_back(cformat("KVORA_THREADS=%d is more than the %d CPU%s this process may use: it is used "
+                                     "as set",
+                                     s.threads, s.cpus, s.cpus == 1 ? "" : "s"));
     } else {
-      s.warnings.push_back(cformat("KVORA_THREADS=%s is not a whole number from 1 to %d: the solvers use %s, the "
-                                   "CPUs this process may use",
-                                   quoted(threadsText).c_str(), MaxSolverThreads, threads(s.threads).c_str()));
+      s.warnings.push_back(cformat("KVORA_THREADS=%s is not a whole number from 1 to %d: %d thread%s used instead, "
+                                   "the CPUs this process may use",
+                                   quoted(threadsText).c_str(), MaxSolverThreads, s.threads,
+                                   s.threads == 1 ? " is" : "s are"));
     }
   }
   if (cellsText) {
@@ -186,8 +186,8 @@ ThreadSettings threadSettings(const char* threadsText, const char* cellsText, in
     if (n && *n >= 1)
       s.cellsPerThread = *n;
     else
-      s.warnings.push_back(cformat("KVORA_CELLS_PER_THREAD=%s is not a whole number of 1 or more: the solvers use "
-                                   "%ld cells per thread",
+      s.warnings.push_back(cformat("KVORA_CELLS_PER_THREAD=%s is not a whole number of 1 or more: %ld cells per "
+                                   "thread are used instead",
                                    quoted(cellsText).c_str(), s.cellsPerThread));
   }
   return s;

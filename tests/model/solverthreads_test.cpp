@@ -22,9 +22,9 @@ TEST(ThreadSettings, TakenOrRefusedAloud) {
     long cellsPerThread;
     std::vector<std::string> warnings;
   };
-  const std::string bad = " is not a whole number from 1 to 1024: the solvers use 4 threads, the CPUs this process "
+  const std::string bad = " is not a whole number from 1 to 1024: 4 threads are used instead, the CPUs this process "
                           "may use";
-  const std::string badCells = " is not a whole number of 1 or more: the solvers use 4000 cells per thread";
+  const std::string badCells = " is not a whole number of 1 or more: 4000 cells per thread are used instead";
   const Case cases[] = {
       {nullptr, nullptr, 4, 4000, {}},
       {"3", "250", 3, 250, {}},
@@ -40,9 +40,9 @@ TEST(ThreadSettings, TakenOrRefusedAloud) {
       {"1025", nullptr, 4, 4000, {"KVORA_THREADS=\"1025\"" + bad}},
       {"99999999999999999999", nullptr, 4, 4000, {"KVORA_THREADS=\"99999999999999999999\"" + bad}},
       {"6", nullptr, 6, 4000,
-       {"KVORA_THREADS=6 is more than the 4 CPUs this process may use: the solvers use 6 threads, as set"}},
+       {"KVORA_THREADS=6 is more than the 4 CPUs this process may use: it is used as set"}},
       {"1024", nullptr, 1024, 4000,
-       {"KVORA_THREADS=1024 is more than the 4 CPUs this process may use: the solvers use 1024 threads, as set"}},
+       {"KVORA_THREADS=1024 is more than the 4 CPUs this process may use: it is used as set"}},
       {nullptr, "0", 4, 4000, {"KVORA_CELLS_PER_THREAD=\"0\"" + badCells}},
       {nullptr, "-1", 4, 4000, {"KVORA_CELLS_PER_THREAD=\"-1\"" + badCells}},
       {nullptr, "abc", 4, 4000, {"KVORA_CELLS_PER_THREAD=\"abc\"" + badCells}},
@@ -61,7 +61,7 @@ TEST(ThreadSettings, TakenOrRefusedAloud) {
     EXPECT_EQ(s.warnings, c.warnings);
   }
   EXPECT_EQ(threadSettings("abc", nullptr, 1).warnings.at(0),
-            "KVORA_THREADS=\"abc\" is not a whole number from 1 to 1024: the solvers use 1 thread, the CPUs this "
+            "KVORA_THREADS=\"abc\" is not a whole number from 1 to 1024: 1 thread is used instead, the CPUs this "
             "process may use");
 }
 

@@ -37,11 +37,11 @@ run() {
   fi
 }
 run abc 0 \
-  'KVORA_THREADS="abc" is not a whole number from 1 to 1024: the solvers use [0-9]+ threads?, the CPUs this process may use' \
-  'KVORA_CELLS_PER_THREAD="0" is not a whole number of 1 or more: the solvers use 4000 cells per thread' \
+  'KVORA_THREADS="abc" is not a whole number from 1 to 1024: [0-9]+ threads? (is|are) used instead, the CPUs this process may use' \
+  'KVORA_CELLS_PER_THREAD="0" is not a whole number of 1 or more: 4000 cells per thread are used instead' \
   'solver team: 1 thread for [0-9]+ cells \([0-9]+ CPUs? available; at most one thread per 4000 cells\)'
 # The channel's 250 cells take 2 threads of 100 cells each.
 run 1024 100 \
-  'KVORA_THREADS=1024 is more than the [0-9]+ CPUs? this process may use: the solvers use 1024 threads, as set' \
+  'KVORA_THREADS=1024 is more than the [0-9]+ CPUs? this process may use: it is used as set' \
   'solver team: 2 threads for 250 cells \(KVORA_THREADS=1024; [0-9]+ CPUs? available; at most one thread per 100 cells\)'
 echo "thread settings said on standard error"
