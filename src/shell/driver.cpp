@@ -18,6 +18,7 @@
 #include "flow/prepareCase.h"
 #include "flow/smetric.h"
 #include "flow/sprintflow.h"
+#include "graphics/HomeView.h"
 #include "model/conres.h"
 #include "model/flags.h"
 #include "model/readres.h"
@@ -205,7 +206,10 @@ bool runTaskLetter(char letter, int pass) {
 void InitialThread() {
   sedimentReady = true;
   fieldFromFlow = false;
-  locked(startSequence);
+  locked([] {
+    startSequence();
+    chooseHomeView();
+  });
   {
     std::lock_guard<std::mutex> hold(flagLock);
     gFlagInit = 1;

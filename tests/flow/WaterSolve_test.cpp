@@ -387,6 +387,23 @@ TEST_F(WaterSolveTest, AComputedAndAReadFlowGiveTheSedimentOneDiffusivity) {
   }
 }
 
+// A grid change served on a converged field (the grid editor's Apply without
+// a moved node) sets the G 7 faces up again for the same grid: the inflow
+// keeps the turbulence of the case and the field stays converged.
+TEST_F(WaterSolveTest, AGridChangeOnAConvergedFieldKeepsTheInflow) {
+  copyExample("slope");
+  prepare();
+  solve();
+  ASSERT_TRUE(logHas("Solution converged\r\n"));
+  const double k = kinen[1][3][3], kMid = kinen[11][3][3];
+  FlagGridChange = 1;
+  solve();
+  EXPECT_EQ(FlagGridChange, 0);
+  EXPECT_LE(Iter, 3);
+  EXPECT_DOUBLE_EQ(kinen[1][3][3], k);
+  EXPECT_NEAR(kinen[11][3][3], kMid, 1e-3 * kMid);
+}
+
 // The model lock between two iterations: a thread that asks for the model
 // while the solver computes (a window, a dialog's OK, a menu command) gets it
 // when the iteration in hand ends, every time, all through the run.

@@ -128,9 +128,9 @@ double depositedKg(int l) {
 // Written back by Write control and copied over control, the settings give
 // the same case. Written as read, the basin computes to the same trap
 // efficiencies and time step; written after the run, the file also carries
-// what the run left in the settings (the wall roughness from the Strickler
-// number, and the sediment iteration's limit as the limit of the initial
-// water surface), and the results agree to the digits reported.
+// the wall roughness that the run derived from the Strickler number (the
+// limit of the initial water surface stays the case's), and the results
+// agree to the digits reported.
 TEST_F(BasinTest, ItsOwnControlNewGivesTheSameResult) {
   computeFlow();
   computeSediment();
