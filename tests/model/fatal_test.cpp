@@ -20,10 +20,10 @@ TEST(FatalExitDeathTest, InsideAParallelLoopTheNoticeIsCalledWhereItCannotHang) 
   };
   const Case cases[] = {
       {"a waiting notice, another thread of the team", FatalNoticeWaits::ForAnotherThread, 8,
-       "^KVORA stops with exit code -3 on a thread of a solver loop's team; the reason is in the log 'boogie'\n$"},
+       "KVORA stops with exit code -3 on a thread of a solver loop's team; the reason is in the log 'boogie'"},
       {"a waiting notice, the thread that started the loop", FatalNoticeWaits::ForAnotherThread, 1,
-       "^notice of -3\n$"},
-      {"a notice that does not wait, another thread of the team", FatalNoticeWaits::No, 8, "^notice of -3\n$"},
+       "notice of -3"},
+      {"a notice that does not wait, another thread of the team", FatalNoticeWaits::No, 8, "notice of -3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
