@@ -53,10 +53,13 @@ QString menuText(const std::string& text) {
   return s;
 }
 
-// The font a text of the picture is drawn with, as a saved picture names it.
+// The font a text of the picture is drawn with, as a saved picture names it:
+// the face the screen matched and its size in pels, the saved picture's
+// units; a typewriter face is monospace whatever face stood in for it.
 SvgFont screenFont(const QFont& font) {
   QFontInfo info(font);
-  return {info.family().toStdString(), static_cast<double>(info.pixelSize()), info.fixedPitch()};
+  return {info.family().toStdString(), static_cast<double>(info.pixelSize()),
+          info.fixedPitch() || font.styleHint() == QFont::TypeWriter};
 }
 
 // The picture of a client window: the frame the window thread published

@@ -23,7 +23,8 @@ void initGui(int& argc, char** argv);
 // picture units as pels with the origin at the lower left (flippedRow).
 void renderFrame(QPainter& painter, const Frame& frame, int width, int height);
 
-// The screen's font of a logical font (its face, as a typewriter font).
+// The screen's font of a logical font: its face, as a typewriter font, at the
+// size of the desktop's font.
 QFont logicalQFont(const FontAttrs& attrs);
 
 // The widget of a frame, client or dialog handle (null when it has none yet).
