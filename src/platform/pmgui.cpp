@@ -538,10 +538,9 @@ QRect shellPosition(const QRect& screen, int slot, const QSize& wanted) {
   // The frame's border and title bar, which the window manager adds.
   constexpr int borderWidth = 8, titleHeight = 32;
   const int strip = screen.width() / 8;
-  const int cascade = (ShellSlots - 1) * ShellStep;
-  const int width = std::max(1, std::min(wanted.width(), screen.width() - strip - cascade - borderWidth));
-  const int height = std::max(1, std::min(wanted.height(), screen.height() - cascade - titleHeight));
   const int step = (slot % ShellSlots) * ShellStep;
+  const int width = std::max(1, std::min(wanted.width(), screen.width() - strip - step - borderWidth));
+  const int height = std::max(1, std::min(wanted.height(), screen.height() - step - titleHeight));
   return QRect(screen.left() + strip + step, screen.top() + step, width, height);
 }
 

@@ -37,8 +37,8 @@ QWidget* widgetOf(Hwnd hwnd);
 // free area is `screen`, for a window that would like the size `wanted`.
 // The windows cascade down and to the right from the top of the screen,
 // clear of a strip along its left edge, where the main window and the results
-// monitor stand, and each is as large as it likes but stays inside the
-// screen with its title bar. The rectangle's corner is where the frame (its
+// monitor stand, and each is as large as it likes as far as it stays inside
+// the screen with its frame. The rectangle's corner is where the frame (its
 // title bar) starts, its size the window's own.
 QRect shellPosition(const QRect& screen, int slot, const QSize& wanted);
 

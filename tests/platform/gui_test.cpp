@@ -390,17 +390,19 @@ TEST_F(GuiTest, TheGuiThreadRunsItsOwnWindowBehindTheSameCalls) {
 // On a 1024 x 768 screen the main window (400 x 60 at 30, 408 from the top
 // left) and the results monitor (at 4, 620) keep their left parts, with the
 // main window's first menus, clear of every new window; the windows cascade
-// by one step each and stay inside the screen with their frames. On a large
-// screen a window is as large as its picture asks.
+// by one step each and stay inside the screen with their frames, the first
+// as tall as its picture. On a large screen a window is as large as its
+// picture asks.
 TEST(ShellPosition, WindowsCascadeInsideTheScreenClearOfTheMainWindow) {
   const QRect small(0, 0, 1024, 768);
   const QSize wanted(980, 699);
   const QRect first = shellPosition(small, 0, wanted);
+  EXPECT_EQ(first.height(), wanted.height());
   for (int slot = 0; slot <= ShellSlots; ++slot) {
     SCOPED_TRACE(slot);
     const QRect place = shellPosition(small, slot, wanted);
     const int step = (slot % ShellSlots) * ShellStep;
-    EXPECT_EQ(place, first.translated(step, step));
+    EXPECT_EQ(place.topLeft(), first.topLeft() + QPoint(step, step));
     EXPECT_GE(place.left(), 30 + 90);  // "File" and "Input Editor" of the main window
     EXPECT_GE(place.left(), 4 + 90);   // the monitor's first column
     EXPECT_LE(place.right() + 8, small.right());
