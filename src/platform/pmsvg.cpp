@@ -133,28 +133,37 @@ class Writer {
   // A filled figure of closed rings (even-odd rule), in the primitive's
   // colour and pattern, with its outline when asked for.
   void figure(const std::vector<std::vector<P>>& rings, const Primitive& prim, bool fill, bool outline) {
-    std::string d;
+    // The rings through the pels' centres (as lines are drawn) and through
+    // their corners (as the screen fills).
+    std::string centres, corners;
     for (const auto& ring : rings) {
       if (ring.size() < 2) continue;
-      for (std::size_t k = 0; k < ring.size(); ++k) d += (k == 0 ? "M" : "L") + at(ring[k]);
-      d += "Z";
+      for (std::size_t k = 0; k < ring.size(); ++k) {
+        centres += (k == 0 ? "M" : "L") + at(ring[k]);
+        corners += (k == 0 ? "M" : "L") + at({ring[k].x - 0.5, ring[k].y - 0.5});
+      }
+      centres += "Z";
+      corners += "Z";
     }
-    if (d.empty()) return;
+    if (centres.empty()) return;
     const bool hatched = fill && prim.pattern == PATSYM_DIAG;
     // Solid, and dense, which the screen fills nearly solid. The screen
-    // fills whole pels, so that neighbouring figures meet without a gap; a
-    // renderer that smooths edges leaves a pale seam where two figures share
-    // an edge through the middle of pels. The fill's own outline, one pel
-    // wide, covers those pels: the figures close.
+    // fills the pels whose centres lie inside the figure, so that
+    // neighbouring figures meet without a gap and a line along the far edge
+    // of a figure stays in view. The figure is written through the pels'
+    // corners, where the screen's filled pels end, to be drawn without
+    // smoothing where the renderer can; where it smooths anyway, a slanted
+    // edge shared by two figures would show a pale seam, which a thin
+    // stroke in the fill's colour closes.
     if (fill && !hatched)
-      out += "<path d=\"" + d + "\" fill=\"" + hex(prim.color) + "\" fill-rule=\"evenodd\" stroke=\"" + hex(prim.color) +
-             "\" stroke-width=\"1\" stroke-linejoin=\"round\"/>\n";
+      out += "<path d=\"" + corners + "\" fill=\"" + hex(prim.color) + "\" fill-rule=\"evenodd\" stroke=\"" +
+             hex(prim.color) + "\" stroke-width=\"0.7\" shape-rendering=\"crispEdges\"/>\n";
     if (hatched) {
       const std::string h = hatch(rings);
       if (!h.empty()) out += stroked(h, prim.color);
     }
-    if (outline && (!fill || hatched))
-      out += "<path d=\"" + d + "\" fill=\"none\" stroke=\"" + hex(prim.color) + "\" stroke-width=\"1\"/>\n";
+    if (outline)
+      out += "<path d=\"" + centres + "\" fill=\"none\" stroke=\"" + hex(prim.color) + "\" stroke-width=\"1\"/>\n";
   }
 
   // The diagonal hatch of the screen, lines rising to the right at a

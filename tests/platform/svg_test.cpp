@@ -80,9 +80,9 @@ TEST(SavedPicture, PageHasThePicturesPhysicalSizeAndPlainElementsOnly) {
     EXPECT_EQ(svg.find(missing), std::string::npos) << missing;
   // Picture row 100 is page row 679 - 100, at the centre of its pels.
   EXPECT_EQ(strokedPath(svg, "#ff0000"), "M100.5 579.5L300.5 579.5");
-  // The dense fill is written solid; the disc over everything.
-  EXPECT_NE(svg.find("<path d=\"M700.5 229.5L800.5 229.5L800.5 129.5L700.5 129.5Z\" fill=\"#ff00ff\""),
-            std::string::npos);
+  // The dense fill is written solid, through the corners of the pels, where
+  // the screen's fill ends; the disc over everything.
+  EXPECT_NE(svg.find("<path d=\"M700 229L800 229L800 129L700 129Z\" fill=\"#ff00ff\""), std::string::npos);
   EXPECT_NE(svg.find("<circle cx=\"600.5\" cy=\"579.5\" r=\"5\" fill=\"#00ff00\" stroke=\"#00ff00\""),
             std::string::npos);
   EXPECT_GT(svg.find("<circle"), svg.find("KVORA"));
@@ -111,11 +111,12 @@ TEST(SavedPicture, HatchedFillIsItsHatchLinesCutAtTheFiguresEdges) {
 }
 
 // A map's colour classes: cells of a bent grid filled one by one in one
-// colour, as the map fills the cells of one depth class, and a velocity of
-// zero, a line that ends where it starts. On screen the cells close and the
-// line is a dot; so they are in the saved picture, where a renderer that
-// smooths edges would leave a pale seam on every shared edge and draw no
-// stroke of no length.
+// colour, as the map fills the cells of one depth class, two boxes on a wall
+// line drawn before them, and a velocity of zero, a line that ends where it
+// starts. On screen the cells and the boxes close, the wall along their
+// lower edge stays in view and the line is a dot; so they are in the saved
+// picture, where a renderer that smooths edges would leave a pale seam on
+// every shared edge and draw no stroke of no length.
 TEST(SavedPicture, NeighbouringFillsCloseAndADotStaysADot) {
   Hps ps = GpiCreatePS(nullptr, nullptr, PU_LOENGLISH, false);
   GpiSetDrawingMode(ps, DM_RETAIN);
@@ -131,6 +132,14 @@ TEST(SavedPicture, NeighbouringFillsCloseAndADotStaysADot) {
       GpiPolyLine(ps, 4, ring);
       GpiEndArea(ps);
     }
+  GpiSetColor(ps, CLR_BLUE);
+  GpiMove(ps, {400, 100});
+  GpiLine(ps, {500, 100});
+  GpiSetColor(ps, CLR_CYAN);
+  GpiMove(ps, {400, 100});
+  GpiBox(ps, DRO_FILL, {450, 150});
+  GpiMove(ps, {450, 100});
+  GpiBox(ps, DRO_FILL, {500, 150});
   GpiSetColor(ps, CLR_GREEN);
   GpiMove(ps, {600, 100});
   GpiLine(ps, {600, 100});
@@ -151,6 +160,13 @@ TEST(SavedPicture, NeighbouringFillsCloseAndADotStaysADot) {
       pale += at(saved, x, y).red() > 24;
     }
   EXPECT_EQ(pale, 0) << "of " << inside << " pels";
+  for (int x = 405; x <= 495; x += 5) {
+    ASSERT_EQ(at(screen, x, 125), QColor(0, 255, 255)) << x;
+    EXPECT_EQ(at(saved, x, 125), QColor(0, 255, 255)) << x;
+    ASSERT_EQ(at(screen, x, 100), QColor(0, 0, 255)) << x;
+    const QColor wall = at(saved, x, 100);
+    EXPECT_TRUE(wall.blue() > 200 && wall.green() < 128) << x << " " << wall.name().toStdString();
+  }
   EXPECT_EQ(at(screen, 600, 100), QColor(0, 255, 0));
   EXPECT_EQ(at(saved, 600, 100), QColor(0, 255, 0));
 }
