@@ -4,17 +4,20 @@
 // computation, M write result, R read result. A development entry point for
 // running cases without the desktop program.
 //   kvora-run [case-folder]
-// It ends with 0 when it has worked through the run string, with -5 when the
+// It ends with 0 when it has worked through the run string (also when a water
+// flow stopped at its iteration limit, not converged), with -5 when the
 // water flow stopped without a result or a sediment set-up stopped, with 1
 // when a sediment computation left no concentrations, and with the code of a
-// fatal error of the case.
+// fatal error of the case, whose reason it prints on stderr.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "flow/WaterSolve.h"
 #include "flow/prepareCase.h"
 #include "flow/sprintflow.h"
+#include "model/fatal.h"
 #include "model/files.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
@@ -48,11 +51,27 @@ bool sedimentSetUp() {
   return suspinit() == 0;
 }
 
-// The water flow ends with a written result, converged or at its iteration
-// limit. A run that diverged, lost continuity or met a centre coefficient
-// that is not positive stops without one; the tasks after it would work on
-// a broken field.
-bool flowEndedWithResult() { return std::strncmp(mc_message, "have written ", 13) == 0; }
+// A fatal end of the case: the code, the last status message (a file that
+// could not be opened, the log itself among them, is said there) and the
+// last lines of the log (where input errors are explained).
+void printFatalEnd(int code) {
+  std::string status;
+  {
+    std::unique_lock hold(statusLock, std::try_to_lock);
+    if (hold.owns_lock()) status = mc_message;
+  }
+  status.erase(status.find_last_not_of(" \n") + 1);
+  std::fprintf(stderr, "kvora-run: stopped with exit code %d, last status: %s\n", code, status.c_str());
+  const std::string tail = logTail(8);
+  if (!tail.empty()) std::fprintf(stderr, "the last lines of boogie:\n%s\n", tail.c_str());
+}
+
+// The outer iterations a water flow computation has done: at its limit Iter
+// is one beyond the last.
+int iterationsDone(FlowEnd end) {
+  if (end == FlowEnd::NoIteration) return 0;
+  return end == FlowEnd::IterationLimit ? Iter - 1 : Iter;
+}
 
 void printSedimentResult() {
   for (int l = 1; l <= lnumber; ++l)
@@ -65,6 +84,7 @@ void printSedimentResult() {
 int main(int argc, char** argv) {
   if (argc > 1) setCaseFolder(argv[1]);
   setMonitorSink(printProgress);
+  setFatalNotice(printFatalEnd);
   SetArraysZero();
   prepareCase();
   std::printf("case %s: %d x %d x %d grid lines, run string \"%.10s\"\n", caseFolder().c_str(), xnumber, ynumber,
@@ -96,25 +116,36 @@ int main(int argc, char** argv) {
                         iter_morph, SedimentResidual, conv_morph);
           printSedimentResult();
           break;
-        case 'W':
+        case 'W': {
           std::printf("water flow, pass %d\n", pass);
-          WaterSolve();
-          std::printf("%s after %d iterations\n", mc_message, Iter);
-          if (!flowEndedWithResult()) {
+          // A run that diverged, lost continuity or met a centre coefficient
+          // that is not positive stops without a result; the tasks after it
+          // would work on a broken field.
+          const FlowEnd end = WaterSolve();
+          std::printf("%s after %d iterations\n", mc_message, iterationsDone(end));
+          if (!flowEndedWithResult(end)) {
             std::printf("water flow stopped without a result: see boogie\n");
             return -5;
           }
+          if (end == FlowEnd::IterationLimit)
+            std::printf("water flow not converged: iteration limit %d reached, largest residual %8.2e\n",
+                        iterGlobalMax, lastFlowResidual());
           break;
+        }
         case 'M':
           sprintflow();
+          std::printf("%s\n", mc_message);
           break;
         case 'R':
-          if (pass == 1) readres();
+          if (pass == 1) {
+            readres();
+            std::printf("%s\n", mc_message);
+          }
           break;
         default:
           break;
       }
-  std::printf("%s\nresult and log in %s\n", mc_message, caseFolder().c_str());
+  std::printf("case, results and log in %s\n", caseFolder().c_str());
   // The rest of the run string was worked through, but the sediment was not
   // computed.
   return sedimentStopped ? -5 : 0;

@@ -32,8 +32,9 @@ void readTableRecord(CharSource& in, int letter, int number, TextFile& log);
 void noteSkipped(CharSource& in, TextFile& log, const char* dataSet, bool numbered);
 
 // Raw fields, shared by both passes so that the second steps over exactly the
-// characters the first took: `count` characters as they stand (F 2, F 7), and
-// the title (T). `dest` receives them (a scratch buffer in the second pass).
+// characters the first took: `count` characters as they stand (F 2, F 7),
+// ending at the line end, with the rest of the field blank; and the title
+// (T). `dest` receives them (a scratch buffer in the second pass).
 void readRawField(CharSource& in, char* dest, int count);
 void readTitle(CharSource& in, char* dest);
 

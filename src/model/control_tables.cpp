@@ -98,6 +98,20 @@ void readG13(CharSource& in, TextFile& log) {
   int v[7];
   if (!in.readInts(v, 7)) return;
   if (!within(v[0], 0, 3) || !boxInGrid(v + 1)) reject(log, "Input error for G 13 in control");
+  // The faces of a blocked-out cell carry nothing, whatever the box's type. On
+  // the first or last section of cells the box closes faces of the grid's
+  // ends, through which the case's flow enters or leaves: the flow could not
+  // carry its discharge, and the solver would stop at its first iteration.
+  const bool cells = v[1] <= v[2] && v[3] <= v[4] && v[5] <= v[6];
+  const bool first = v[1] == 2, last = v[2] >= xnumber;
+  if (cells && (first || last))
+    reject(log, cformat("Input error for G 13 in control\n"
+                        "Blocked-out box %d (type %d, i %d-%d, j %d-%d, k %d-%d) %s: it would close the open "
+                        "faces of the grid's %s end\n",
+                        OutBlockNo + 1, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+                        first ? "lies on the first section of cells (i = 2)"
+                              : cformat("reaches the last section of cells (i = %d)", xnumber).c_str(),
+                        first ? "upstream" : "downstream"));
   OutBlock[++OutBlockNo] = OutBlockRecord{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
 }
 

@@ -233,7 +233,7 @@ const CapacityCase capacityCases[] = {
      "Input error for G 11 in control\nData sets must not exceed 19\n"},
     {"G12", 'G', 12, "1 0.1 0.2", &SedSourceNo, 19, 1,
      "Input error for G 12 in control\nData sets must not exceed 19\n"},
-    {"G13", 'G', 13, "0 2 3 2 3 2 3", &OutBlockNo, 19, 1,
+    {"G13", 'G', 13, "0 3 4 2 3 2 3", &OutBlockNo, 19, 1,
      "Input error for G 13 in control\nData sets must not exceed 19\n"},
     {"G14", 'G', 14, "1 2 2 2", &DebugDumpNo, 29, 1,
      "Input error for G 14 in control\nData sets must not exceed 29\n"},
@@ -299,8 +299,10 @@ TEST_F(ControlTables, RecordsStoreTheirFields) {
   EXPECT_DOUBLE_EQ(SedSource[1].concentration[2], 1.0);
   EXPECT_DOUBLE_EQ(SedSource[1].concentration[3], 0.0);
 
-  readRecord('G', 13, "3 2 11 2 7 2 6");
+  readRecord('G', 13, "3 3 9 2 7 2 6");  // the widest box: sections 3 to 9 of 10
   EXPECT_EQ(OutBlock[1].type, 3);
+  EXPECT_EQ(OutBlock[1].i1, 3);
+  EXPECT_EQ(OutBlock[1].i2, 9);
   EXPECT_EQ(OutBlock[1].k2, 6);
 
   readRecord('G', 14, "6 10 6 5");  // the last inner cell
@@ -424,7 +426,24 @@ const RejectCase rejectCases[] = {
     {"G12_block", 'G', 12, "10 0.1 0.2", "Input error for G 12, first parameter, in control"},
     {"G12_concentration", 'G', 12, "1 0.1 1.5", "Input error for G 12, concentration, in control"},
     {"G13_type", 'G', 13, "4 2 3 2 3 2 3", "Input error for G 13 in control"},
-    {"G13_j2", 'G', 13, "0 2 3 2 8 2 3", "Input error for G 13 in control"},
+    {"G13_j2", 'G', 13, "0 3 4 2 8 2 3", "Input error for G 13 in control"},
+    // Whatever its type, a box on the first or last section of cells closes
+    // faces of the grid's ends.
+    {"G13_inlet_type0", 'G', 13, "0 2 3 3 4 2 3",
+     "Input error for G 13 in control\nBlocked-out box 1 (type 0, i 2-3, j 3-4, k 2-3) lies on the first section of "
+     "cells (i = 2): it would close the open faces of the grid's upstream end\n"},
+    {"G13_inlet_type1", 'G', 13, "1 2 2 2 7 2 6", 
+     "Input error for G 13 in control\nBlocked-out box 1 (type 1, i 2-2, j 2-7, k 2-6) lies on the first section of "
+     "cells (i = 2): it would close the open faces of the grid's upstream end\n"},
+    {"G13_inlet_type3", 'G', 13, "3 2 5 3 4 3 4", 
+     "Input error for G 13 in control\nBlocked-out box 1 (type 3, i 2-5, j 3-4, k 3-4) lies on the first section of "
+     "cells (i = 2): it would close the open faces of the grid's upstream end\n"},
+    {"G13_outlet_layer_type0", 'G', 13, "0 8 11 3 4 2 6",
+     "Input error for G 13 in control\nBlocked-out box 1 (type 0, i 8-11, j 3-4, k 2-6) reaches the last section of "
+     "cells (i = 10): it would close the open faces of the grid's downstream end\n"},
+    {"G13_last_section_type2", 'G', 13, "2 10 10 3 4 2 3", 
+     "Input error for G 13 in control\nBlocked-out box 1 (type 2, i 10-10, j 3-4, k 2-3) reaches the last section of "
+     "cells (i = 10): it would close the open faces of the grid's downstream end\n"},
     {"G14_equation", 'G', 14, "7 2 2 2", "Input error for G 14 in control"},
     {"G14_i", 'G', 14, "1 12 2 2", "Input error for G 14 in control"},
     {"G14_boundary_cell", 'G', 14, "1 11 2 2", "Input error for G 14 in control"},

@@ -92,15 +92,20 @@ TEST_F(FatalBoxTest, StartUpOfBrokenAndNewCases) {
     int code;               // seen by the parent
     const char* stderrRe;   // what the child wrote, the boxes among it
     const char* logLine;    // in boogie afterwards
+    std::pair<std::string, std::string> edit = {};  // a text of the control replaced by another
   };
   const Case cases[] = {
+      // The channel's own control with a word in G 1: the data sets after it
+      // that are checked against the grid do not speak for it.
       {"G 1 with a word for a number",
-       {{"control", "G 1 11 six 6 1\n"}, {"koordina", "@channel/koordina"}},
+       {{"control", "@channel/control"}, {"koordina", "@channel/koordina"}},
        {},
        1,
        "BOX \\[KVORA stops\\] model lock free\nKVORA stops with exit code 1\\.\n\n"
-       "The last lines of the log 'boogie':\n(.*\n)*Input error for G 1 in control\nEND BOX",
-       "Input error for G 1 in control"},
+       "The last lines of the log 'boogie':\n(.*\n)*"
+       "Data set G 1 in control skipped: a value does not convert\nInput error for G 1 in control\nEND BOX",
+       "Input error for G 1 in control",
+       {"G 1 11 6 6 1", "G 1 11 six 6 1"}},
       {"a control of plain text",
        {{"control", "Dear aunt, this is a letter, not a case.\n"}, {"koordina", "@channel/koordina"}},
        {},
@@ -128,6 +133,12 @@ TEST_F(FatalBoxTest, StartUpOfBrokenAndNewCases) {
         writeFile(name, fileText(examplePath(text.substr(1))));
       else
         writeFile(name, text);
+    }
+    if (!c.edit.first.empty()) {
+      const std::string control = readFile("control");
+      const std::size_t at = control.find(c.edit.first);
+      ASSERT_NE(at, std::string::npos);
+      writeFile("control", control.substr(0, at) + c.edit.second + control.substr(at + c.edit.first.size()));
     }
     EXPECT_EXIT(startUp(c.dialogs), ::testing::ExitedWithCode(c.code), c.stderrRe);
     EXPECT_NE(readFile("boogie").find(c.logLine), std::string::npos) << readFile("boogie");
