@@ -9,9 +9,7 @@
 #include <vector>
 
 #include <QImage>
-#include <QPainter>
 #include <QRect>
-#include <QSvgRenderer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -449,14 +447,8 @@ TEST_F(MapWindowTest, SavedTextsAreAsLargeAsOnTheScreen) {
   const std::string svg = readFile("mapfile.met");
   EXPECT_NE(svg.find(", monospace\" font-size=\""), std::string::npos);
   EXPECT_NE(svg.find(">Map</text>"), std::string::npos);
-  QSvgRenderer renderer(QString::fromStdString(folder + "/mapfile.met"));
-  ASSERT_TRUE(renderer.isValid());
-  QImage saved(980, 680, QImage::Format_RGB32);
-  saved.fill(Qt::white);
-  {
-    QPainter p(&saved);
-    renderer.render(&p);
-  }
+  const QImage saved = test::savedPage(folder + "/mapfile.met");
+  ASSERT_FALSE(saved.isNull());
   // The dark pels of "Map", at (21, 60): from the foot of its p to the top
   // of its M.
   auto inked = [](const QImage& img) {
