@@ -4,25 +4,33 @@
 // computation, M write result, R read result. A development entry point for
 // running cases without the desktop program.
 //   kvora-run [case-folder]
-// It ends with 0 when it has worked through the run string, with -5 when the
+// The solver team it computes with, and any thread setting that it does not
+// take as it stands, are said on standard error: the report on standard
+// output is the same for any team.
+// It ends with 0 when it has worked through the run string (also when a water
+// flow stopped at its iteration limit, not converged), with -5 when the
 // water flow stopped without a result or a sediment set-up stopped, with 1
 // when a sediment computation left no concentrations, and with the code of a
-// fatal error of the case.
+// fatal error of the case, whose reason it prints on stderr.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "flow/WaterSolve.h"
 #include "flow/prepareCase.h"
 #include "flow/sprintflow.h"
+#include "model/fatal.h"
 #include "model/files.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/kread.h"
 #include "model/kyalloc.h"
+#include "model/parallel.h"
 #include "model/readres.h"
 #include "model/settings.h"
 #include "model/sediment.h"
+#include "model/solverthreads.h"
 #include "model/status.h"
 #include "sediment/bedslope_corr.h"
 #include "sediment/coeffe_setup.h"
@@ -48,11 +56,27 @@ bool sedimentSetUp() {
   return suspinit() == 0;
 }
 
-// The water flow ends with a written result, converged or at its iteration
-// limit. A run that diverged, lost continuity or met a centre coefficient
-// that is not positive stops without one; the tasks after it would work on
-// a broken field.
-bool flowEndedWithResult() { return std::strncmp(mc_message, "have written ", 13) == 0; }
+// A fatal end of the case: the code, the last status message (a file that
+// could not be opened, the log itself among them, is said there) and the
+// last lines of the log (where input errors are explained).
+void printFatalEnd(int code) {
+  std::string status;
+  {
+    std::unique_lock hold(statusLock, std::try_to_lock);
+    if (hold.owns_lock()) status = mc_message;
+  }
+  status.erase(status.find_last_not_of(" \n") + 1);
+  std::fprintf(stderr, "kvora-run: stopped with exit code %d, last status: %s\n", code, status.c_str());
+  const std::string tail = logTail(8);
+  if (!tail.empty()) std::fprintf(stderr, "the last lines of boogie:\n%s\n", tail.c_str());
+}
+
+// The outer iterations a water flow computation has done: at its limit Iter
+// is one beyond the last.
+int iterationsDone(FlowEnd end) {
+  if (end == FlowEnd::NoIteration) return 0;
+  return end == FlowEnd::IterationLimit ? Iter - 1 : Iter;
+}
 
 void printSedimentResult() {
   for (int l = 1; l <= lnumber; ++l)
@@ -64,11 +88,15 @@ void printSedimentResult() {
 
 int main(int argc, char** argv) {
   if (argc > 1) setCaseFolder(argv[1]);
+  environmentThreadSettings();
   setMonitorSink(printProgress);
+  setFatalNotice(printFatalEnd, FatalNoticeWaits::No);
   SetArraysZero();
   prepareCase();
   std::printf("case %s: %d x %d x %d grid lines, run string \"%.10s\"\n", caseFolder().c_str(), xnumber, ynumber,
               znumber, run);
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", solverTeamReport(innerCells()).c_str());
 
   // A sediment set-up that stopped leaves nothing the computation may use.
   bool sedimentStopped = false;
@@ -96,25 +124,36 @@ int main(int argc, char** argv) {
                         iter_morph, SedimentResidual, conv_morph);
           printSedimentResult();
           break;
-        case 'W':
+        case 'W': {
           std::printf("water flow, pass %d\n", pass);
-          WaterSolve();
-          std::printf("%s after %d iterations\n", mc_message, Iter);
-          if (!flowEndedWithResult()) {
+          // A run that diverged, lost continuity or met a centre coefficient
+          // that is not positive stops without a result; the tasks after it
+          // would work on a broken field.
+          const FlowEnd end = WaterSolve();
+          std::printf("%s after %d iterations\n", mc_message, iterationsDone(end));
+          if (!flowEndedWithResult(end)) {
             std::printf("water flow stopped without a result: see boogie\n");
             return -5;
           }
+          if (end == FlowEnd::IterationLimit)
+            std::printf("water flow not converged: iteration limit %d reached, largest residual %8.2e\n",
+                        iterGlobalMax, lastFlowResidual());
           break;
+        }
         case 'M':
           sprintflow();
+          std::printf("%s\n", mc_message);
           break;
         case 'R':
-          if (pass == 1) readres();
+          if (pass == 1) {
+            readres();
+            std::printf("%s\n", mc_message);
+          }
           break;
         default:
           break;
       }
-  std::printf("%s\nresult and log in %s\n", mc_message, caseFolder().c_str());
+  std::printf("case, results and log in %s\n", caseFolder().c_str());
   // The rest of the run string was worked through, but the sediment was not
   // computed.
   return sedimentStopped ? -5 : 0;

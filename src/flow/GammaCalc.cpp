@@ -1,4 +1,4 @@
-// Effective viscosity: one pass that reads k and epsilon and writes gama and diff.
+// Effective viscosity: one pass that reads k and epsilon and writes gama.
 #include "flow/GammaCalc.h"
 
 #include "model/flowfields.h"
@@ -19,17 +19,12 @@ void GammaCalc() {
   forEachPlane(1, nx + 1, [&](int i) {
     for (int j = 1; j <= ny + 1; ++j) {
       double* g = gama[i][j];
-      double* d = diff[i][j];
       const double* kin = kinen[i][j];
       const double* eps = epsilon[i][j];
       const bool inner = i >= 2 && i <= nx && j >= 2 && j <= ny;
       g[1] = 0.001;
-      d[1] = 0.001 * g[1];
-      for (int k = 2; k <= nz + 1; ++k) {
-        const double value = inner ? (0.001 + cm * kin[k] * kin[k] / (eps[k] + 1e-20)) * factor : 0.001;
-        g[k] = value;
-        d[k] = 0.001 * value;
-      }
+      for (int k = 2; k <= nz + 1; ++k)
+        g[k] = inner ? (0.001 + cm * kin[k] * kin[k] / (eps[k] + 1e-20)) * factor : 0.001;
     }
   });
 }

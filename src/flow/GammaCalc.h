@@ -3,6 +3,7 @@
 
 // gama (kg/(m s)): the molecular 0.001 plus the k-epsilon eddy viscosity
 // 1000 Cmu k^2/epsilon in the inner cells and the top boundary layer, times
-// the Prandtl factor of the equation (Equation) and turbulence model; diff
-// (m2/s) = 0.001 gama. Both over i 1..xnumber+1, j 1..ynumber+1, k 1..znumber+1.
+// the Prandtl factor of the equation (Equation) and turbulence model, over
+// i 1..xnumber+1, j 1..ynumber+1, k 1..znumber+1. The sediment's diffusivity
+// is not taken from it (setSedimentDiffusivity).
 void GammaCalc();

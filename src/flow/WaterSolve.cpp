@@ -5,6 +5,7 @@
 #include "flow/WaterSolve.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -29,6 +30,7 @@
 #include "flow/waterflow.h"
 #include "flow/smetric.h"
 #include "model/coefficients.h"
+#include "model/diffusivity.h"
 #include "model/fatal.h"
 #include "model/files.h"
 #include "model/flags.h"
@@ -41,6 +43,9 @@
 
 namespace {
 
+std::atomic<FlowEnd> flowEnd{FlowEnd::NoIteration};
+std::atomic<double> flowResidual{0.0};
+
 // Tests and clears a change request under the flag lock.
 bool takeRequest(int& request) {
   std::lock_guard<std::mutex> hold(flagLock);
@@ -49,9 +54,12 @@ bool takeRequest(int& request) {
   return true;
 }
 
-void endFlow() {
+// Records how the computation ended, then clears gFlagFlow.
+FlowEnd finish(FlowEnd end) {
+  flowEnd = end;
   std::lock_guard<std::mutex> hold(flagLock);
   gFlagFlow = 0;
+  return end;
 }
 
 void momentumCoefficients(int e) {
@@ -166,7 +174,12 @@ void resetPlanCoordinates() {
 
 }  // namespace
 
-void WaterSolve() {
+FlowEnd lastFlowEnd() { return flowEnd; }
+double lastFlowResidual() { return flowResidual; }
+
+FlowEnd WaterSolve() {
+  flowEnd = FlowEnd::Running;
+  flowResidual = 0.0;
   std::unique_lock model(modelLock);
   if (takeRequest(FlagFlowParamChange)) kyalloc();
   double*** const pressureArray = fPressureCorrection ? fPressureCorrection : f;
@@ -179,8 +192,7 @@ void WaterSolve() {
   Iter = 1;
   if (iterGlobalMax < 1) {
     sprintflow();
-    endFlow();
-    return;
+    return finish(FlowEnd::NoIteration);
   }
   requireInletFlow();
 
@@ -206,7 +218,7 @@ void WaterSolve() {
       Equation = e;
       if (!solveEquation(e)) {
         f = pressureArray;
-        return;
+        return finish(FlowEnd::CentreCoefficient);
       }
     }
     pressureCorrectionStep(pressureArray);
@@ -221,6 +233,10 @@ void WaterSolve() {
       }
       f = pressureArray;
     }
+    // The sediment reads its diffusivity from the k and epsilon of the last
+    // iteration, as it does from a result file, not from the Prandtl-scaled
+    // viscosity of the epsilon equation.
+    setSedimentDiffusivity();
 
     // Iteration report.
     Log log;
@@ -246,30 +262,36 @@ void WaterSolve() {
     statusText(mc_message, "%ld ResMax: %8.2e for eq: %d", static_cast<long>(Iter), largest, equation);
     publishResiduals();
     show();
+    flowResidual = largest;
 
     // Stop tests. A residual or mass defect that is no number is a diverged run.
     if (finite && largest < 0.001) {
       log.printf("Solution converged\n");
       statusText(mc_message, "Solution converged  ");
       log.close();
-      endFlow();
+      finish(FlowEnd::Converged);
       sprintflow();
-      return;
+      return FlowEnd::Converged;
     }
     if (!finite || largest > 1e10) {
       log.printf("Solution diverged\n");
       statusText(mc_message, "Solution diverged  ");
-      endFlow();
+      finish(FlowEnd::Diverged);
       log.close();
-      return;
+      return FlowEnd::Diverged;
     }
     if (std::fabs(mass.sum) > 0.01) {
       log.printf("Error in continuity\n");
       statusText(mc_message, "Error in continuity  ");
-      endFlow();
+      finish(FlowEnd::Continuity);
       log.close();
-      return;
+      return FlowEnd::Continuity;
     }
+    // The last iteration ends the run at its limit: the result is written,
+    // but the field has not converged, and the log says so.
+    if (Iter >= iterGlobalMax)
+      log.printf("Solution not converged in %ld iterations, largest residual %8.2e\n", static_cast<long>(Iter),
+                 largest);
     log.close();
 
     // Free surface every IterSurface-th iteration (never with IterSurface 0).
@@ -280,9 +302,11 @@ void WaterSolve() {
 
     ++Iter;
     if (Iter > iterGlobalMax) {
+      // The program line says so too; the message line gets the result
+      // writer's text.
+      statusText(mc_program, " Not converged, resid.: %8.2e", largest);
       sprintflow();
-      endFlow();
-      return;
+      return finish(FlowEnd::IterationLimit);
     }
     // Between two iterations a thread that waits for the model gets it.
     modelLock.handOver();

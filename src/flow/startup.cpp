@@ -331,16 +331,22 @@ void recordFaces(Log& log) {
   }
   log.printf("stest-01, xvel[1][2][2]=%e\n", xvel[1][2][2]);
 
-  double kRef = 0, eRef = 0;
-  for (int j = 2; j <= ny; ++j)
-    for (int k = 2; k <= nz; ++k) {
-      kRef += kinen[1][j][k];
-      eRef += epsilon[1][j][k];
-    }
-  kRef /= ny * nz;
-  eRef /= ny * nz;
-  if (!(kRef > 0.001)) kRef = 0.001;
-  if (!(eRef > 0.0001)) eRef = 0.0001;
+  // The reference is the start profile of section 1, taken on the fresh
+  // start. Once a flow was computed or read, section 1 holds the last run's
+  // face values, and a reference taken from them would fall on every restart.
+  if (freshStart()) {
+    double kSum = 0, eSum = 0;
+    for (int j = 2; j <= ny; ++j)
+      for (int k = 2; k <= nz; ++k) {
+        kSum += kinen[1][j][k];
+        eSum += epsilon[1][j][k];
+      }
+    InflowKRef = kSum / (ny * nz);
+    InflowEpsRef = eSum / (ny * nz);
+    if (!(InflowKRef > 0.001)) InflowKRef = 0.001;
+    if (!(InflowEpsRef > 0.0001)) InflowEpsRef = 0.0001;
+  }
+  const double kRef = InflowKRef, eRef = InflowEpsRef;
   const double inletVelocity = avvelocity[1] > 0 ? avvelocity[1] : 1.0;
 
   double momentum = 0;
@@ -399,6 +405,7 @@ void recordFaces(Log& log) {
           joint[4][a][b] = 0;
           continue;
         }
+        if (!freshStart() && r.type == 1 && r.update == 1) continue;
         const double sign = reverse ? -1.0 : 1.0;
         xvel[f.i][f.j][f.k] = sign * W * d[0];
         yvel[f.i][f.j][f.k] = sign * W * d[1];

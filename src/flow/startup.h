@@ -8,9 +8,10 @@
 // (FlagInitialized 0) it also sets the start values: the inlet k and epsilon
 // profile copied to every section, the boundary layers of cells, the side
 // block's start velocities, the `innflow` velocities, the G 8 boxes and the
-// start pressure. Unbalanced or zero G 7 discharges end the program with 1,
-// a G 7 face outside the grid with -1, residual norms that cannot be set
-// with -2.
+// start pressure, and takes the inflow's k and epsilon reference of the G 7
+// faces (InflowKRef, InflowEpsRef) that every later call keeps. Unbalanced
+// or zero G 7 discharges end the program with 1, a G 7 face outside the grid
+// with -1, residual norms that cannot be set with -2.
 void startup();
 
 // Without G 7 records the residuals are scaled by the mass and momentum flux

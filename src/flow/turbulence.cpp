@@ -39,6 +39,12 @@ void plainStencil(int i, int j, int k, Stencil nb) {
   nb[3] = {i, j + 1, k, m_dist_y[i][j + 1][k]};
   nb[4] = {i, j, k - 1, m_dist_z[i][j][k - 1]};
   nb[5] = {i, j, k + 1, m_dist_z[i][j][k + 1]};
+  // A bank or bed face without a wall flag, through which no water flows, is
+  // frictionless: the zero velocity of the boundary layer behind it is no
+  // shear, so the face takes the cell's own value (as the free surface does).
+  if (j == 2 && WallJ[i][j][k] != 1 && flow2[i][1][k] == 0.0) nb[2] = {i, j, k, nb[2].d};
+  if (j == ynumber && WallJ[i][j][k] != -1 && flow2[i][j][k] == 0.0) nb[3] = {i, j, k, nb[3].d};
+  if (k == 2 && WallK[i][j][k] != 1 && flow3[i][j][1] == 0.0) nb[4] = {i, j, k, nb[4].d};
 }
 
 // Production of cell (i, j, k) with the given neighbours and volume.

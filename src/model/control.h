@@ -32,8 +32,9 @@ void readTableRecord(CharSource& in, int letter, int number, TextFile& log);
 void noteSkipped(CharSource& in, TextFile& log, const char* dataSet, bool numbered);
 
 // Raw fields, shared by both passes so that the second steps over exactly the
-// characters the first took: `count` characters as they stand (F 2, F 7), and
-// the title (T). `dest` receives them (a scratch buffer in the second pass).
+// characters the first took: `count` characters as they stand (F 2, F 7),
+// ending at the line end, with the rest of the field blank; and the title
+// (T). `dest` receives them (a scratch buffer in the second pass).
 void readRawField(CharSource& in, char* dest, int count);
 void readTitle(CharSource& in, char* dest);
 
@@ -45,6 +46,9 @@ void readW5(CharSource& in, TextFile& log);
 void checkSampleSums(TextFile& log);
 // Checks every G 7 record; sets IONo to -10 when any rule failed.
 void checkIO();
+// After the G 7 records passed: a G 13 box over cells through whose outer
+// faces the flow enters or leaves is refused (exit 1).
+void checkBlockedBoxes(TextFile& log);
 
 // Inclusive range test of a value read from control. Limits derived from the
 // grid sizes may be given in 64 bits (size + 4 must not overflow: the sizes

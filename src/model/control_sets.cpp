@@ -100,6 +100,7 @@ void readF(CharSource& in, int number, TextFile& log) {
     if (!in.readReal(v)) return;
     if (!within(v, s.lo, s.hi) || (s.aboveLo && !(v > s.lo))) reject();
     *s.target = v;
+    if (number == 3) convergenceOfCase = v;
     return;
   }
   for (const IntSetting& s : kIntF) {
@@ -278,6 +279,7 @@ void readP(CharSource& in, int number, TextFile& log) {
       zscale = v[2];
       movex = v[3];
       movey = v[4];
+      FlagHomeView = 1;
       return;
     }
     case 3: {
@@ -341,6 +343,16 @@ void readG(CharSource& in, int number, TextFile& log) {
       if (!(2 <= v[0] && v[0] <= v[1] && v[1] <= xnumber && 2 <= v[2] && v[2] <= v[3] &&
             v[3] <= ynumber))
         reject();
+      // The sediment sees walls around the blocked columns, but the inflow at
+      // the inlet face is fixed: what it carries into columns of the first
+      // section would vanish there, and the trap efficiencies would count it
+      // as settled.
+      if (v[0] == 2)
+        inputError(log, cformat("Input error for G 2 in control\n"
+                                "The blocked columns of G 2 (i %d-%d, j %d-%d) lie on the inlet section (i = 2): "
+                                "the sediment that the inflow carries into them would be lost\n",
+                                v[0], v[1], v[2], v[3])
+                            .c_str());
       iblok1 = v[0];
       iblok2 = v[1];
       jblok1 = v[2];
@@ -474,12 +486,22 @@ void readW(CharSource& in, int number, TextFile& log) {
   }
 }
 
+// The data sets whose checks involve the grid sizes of G 1.
+bool checkedAgainstTheGrid(int letter, int number) {
+  switch (letter) {
+    case 'G': return (number >= 2 && number <= 6) || number == 9 || (number >= 10 && number <= 14 && number != 12);
+    case 'W': return number == 2 || number == 3 || number == 4 || number == 6 || number == 7;
+    case 'P': return number == 3;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void setControlDefaults() {
   // F
   debugging = 'N';
-  convergence = 1e-06;
+  convergence = convergenceOfCase = 1e-06;
   relax_morph = 0.5;
   iter_morph = 500;
   conv_morph = 0.01;
@@ -552,6 +574,7 @@ void setControlDefaults() {
   // P
   xscale = yscale = zscale = 1.0;
   movex = movey = 0.0;
+  FlagHomeView = 0;
   xnode = ynode = znode = 2;
   lnode = 1;
   graph = 'g';
@@ -602,6 +625,11 @@ void readDataSet(CharSource& in, int letter, TextFile& log) {
   }
   int number;
   if (!in.readInt(number)) return;
+  // Without a grid size (no G 1 taken, neither by the start-up's scan nor
+  // earlier in the file) such a data set has nothing to be checked against:
+  // the fault is the case's G 1, and it is reported as such.
+  if (checkedAgainstTheGrid(letter, number) && (xnumber < 4 || ynumber < 4 || znumber < 4))
+    inputError(log, "Input error for G 1 in control");
   if (letter != 'F' && letter != 'G') in.skipBlanks();
   in.startValues();
   switch (letter) {
@@ -618,10 +646,16 @@ void readDataSet(CharSource& in, int letter, TextFile& log) {
 }
 
 void readRawField(CharSource& in, char* dest, int count) {
-  for (int n = 0; n < count; ++n) {
-    int c = in.get();
-    dest[n] = c == EOF ? '\0' : static_cast<char>(c);
+  // The field ends at its line end (a CR of CR CR LF included), which is left
+  // to the scanner: a short line takes nothing of the next one, and the rest
+  // of the field is blank.
+  int n = 0;
+  for (; n < count; ++n) {
+    const int c = in.peek();
+    if (c == EOF || c == '\n' || c == '\r') break;
+    dest[n] = static_cast<char>(in.get());
   }
+  for (; n < count; ++n) dest[n] = ' ';
 }
 
 void readTitle(CharSource& in, char* dest) {

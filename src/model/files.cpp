@@ -155,3 +155,39 @@ void outputFileError(const char* message, int code) {
   show();
   fatal_exit(code);
 }
+
+namespace {
+// How much of the log's end is read for its last lines.
+constexpr long LogTailBytes = 4096;
+}  // namespace
+
+std::string logTail(int count) {
+  FILE* f = openCaseInput("boogie");
+  if (!f) return {};
+  std::string text;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    const long from = size > LogTailBytes ? size - LogTailBytes : 0;
+    if (size > 0 && std::fseek(f, from, SEEK_SET) == 0) {
+      text.resize(std::size_t(size - from));
+      text.resize(std::fread(text.data(), 1, text.size(), f));
+    }
+  }
+  std::fclose(f);
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+      line.clear();
+    } else {
+      line.push_back(c);
+    }
+  }
+  if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+  std::string out;
+  const std::size_t first = lines.size() > std::size_t(count) ? lines.size() - std::size_t(count) : 0;
+  for (std::size_t n = first; n < lines.size(); ++n) out += (n > first ? "\n" : "") + lines[n];
+  return out;
+}

@@ -67,6 +67,10 @@ class Log : public TextFile {
   explicit Log(Mode mode = Append) : TextFile("boogie", mode) {}
 };
 
+// The last `count` non-empty lines of `boogie` (CR LF or LF ends), oldest
+// first, joined by '\n'; empty when the log cannot be read.
+std::string logTail(int count);
+
 // Ends the program (with -3 unless the file's writer says otherwise) when an
 // output file cannot be created or written whole: the message goes into
 // mc_message and into `boogie` (when it opens), and show is called.

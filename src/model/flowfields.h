@@ -20,6 +20,10 @@ extern double **Xks;             // bed roughness ks (m)
 extern double MaxResidual[7], NormResidual[7];  // by equation number 1..6
 extern int Equation;             // 1 u, 2 v, 3 w, 4 pressure correction, 5 k, 6 epsilon
 extern int FlagInitialized;      // 1 once the flow arrays hold a flow field
+// The inflow's turbulence reference of the G 7 faces (mean k and epsilon of
+// the start profile at section 1), taken on the fresh start and kept for the
+// run: later set-ups find the last run's face values at section 1.
+extern double InflowKRef, InflowEpsRef;
 
 // Settings of the solver set-up and the outer iteration.
 extern int Iter;                 // outer iteration in progress, from 1

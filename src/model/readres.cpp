@@ -2,6 +2,7 @@
 // record kinds A, B and E, and bed shear records S.
 #include "model/readres.h"
 
+#include "model/diffusivity.h"
 #include "model/fatal.h"
 #include "model/files.h"
 #include "model/flags.h"
@@ -29,7 +30,7 @@ void cellRecord(CharSource& in, double**** const* targets, int count) {
   double v[9];
   if (!in.readReals(v, count)) return;
   for (int m = 0; m < count; ++m) (*targets[m])[i][j][k] = v[m];
-  diff[i][j][k] = 0.09 * kinen[i][j][k] * kinen[i][j][k] / (epsilon[i][j][k] * Schmidt + 1e-20);
+  diff[i][j][k] = sedimentDiffusivity(kinen[i][j][k], epsilon[i][j][k]);
 }
 
 void shearRecord(CharSource& in) {

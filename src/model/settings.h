@@ -4,7 +4,8 @@
 // F data sets.
 extern char debugging;                   // F 1
 extern char run[20];                     // F 2, no terminator
-extern double convergence;               // F 3
+extern double convergence;               // F 3; a sediment run sets conv_morph
+extern double convergenceOfCase;         // F 3 as the case gave it (written back)
 extern double relax_morph, conv_morph;   // F 4
 extern int iter_morph;
 extern double SinReposeAngle;            // F 5
@@ -57,6 +58,9 @@ extern char conti, simple, lcray;        // K 8 .. K 10
 
 // P data sets: the home view and what the windows show.
 extern double xscale, yscale, zscale, movex, movey;   // P 2
+// 1 when control's P 2 gave the home view; without one the case preparation
+// chooses it from the grid.
+extern int FlagHomeView;
 extern int xnode, ynode, znode, lnode;   // P 3
 extern char graph;                       // P 4
 extern char P7Letter;                    // P 7, read and kept

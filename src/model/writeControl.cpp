@@ -303,7 +303,9 @@ void sectionManningLine(TextFile& out) {
 // their tolerance around the default.
 void restOfTheSettings(TextFile& out) {
   letterLine(out, "F 1", debugging, debugging == 'D' || debugging == 'C' ? debugging : 'N');
-  if (convergence != 1e-06) out.printf("F 3 %s\n", R(real(convergence)));
+  // The limit the case gave, not the sediment iteration's that a run leaves
+  // in `convergence`.
+  if (convergenceOfCase != 1e-06) out.printf("F 3 %s\n", R(real(convergenceOfCase)));
   const bool morphWritten =
       outside(relax_morph, 0.499, 0.501) || iter_morph != 500 || outside(conv_morph, 0.0099, 0.0101);
   if (!morphWritten && (relax_morph != 0.5 || conv_morph != 0.01))

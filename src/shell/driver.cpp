@@ -18,6 +18,7 @@
 #include "flow/prepareCase.h"
 #include "flow/smetric.h"
 #include "flow/sprintflow.h"
+#include "graphics/HomeView.h"
 #include "model/conres.h"
 #include "model/flags.h"
 #include "model/readres.h"
@@ -42,6 +43,24 @@ void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 // until a set-up succeeds. The set-up has logged why it stopped. The
 // sediment worker and the driver both set it up, so it is an atomic.
 std::atomic<bool> sedimentReady{true};
+
+// True when the flow field in hand is the one the last water flow
+// computation left; false on the prepared case and after a result was read.
+// Set while the flag of the flow or of the read is held, before it is
+// cleared, so the sediment worker, which needs both clear, reads it as set.
+std::atomic<bool> fieldFromFlow{false};
+
+// The field in hand is one the sediment may be computed on: not the field
+// of a water flow computation that ended without a result.
+bool flowFieldHasResult() { return !fieldFromFlow || flowEndedWithResult(lastFlowEnd()); }
+
+// A water flow of the run string that ended without a result ends the run:
+// the program line says so (the message line keeps the flow's reason), and
+// nothing is computed or written from the broken field.
+void stopAfterFlowWithoutResult() {
+  statusText(mc_program, " Run stopped: no flow result ");
+  show();
+}
 
 // Waits until every flag of `needs` is clear, then sets `own`, in one step
 // under the flag lock.
@@ -89,6 +108,11 @@ bool sedimentSetUp(bool report) {
   return ok;
 }
 
+void readResult() {
+  locked(readres);
+  fieldFromFlow = false;
+}
+
 char letterAt(int position) {
   std::lock_guard model(modelLock);
   return run[position];
@@ -133,7 +157,7 @@ bool runTaskLetter(char letter, int pass) {
     case 'R':
       if (pass != 1) break;
       takeFlag({&gFlagRead, &gFlagFlow}, gFlagRead);
-      locked(readres);
+      readResult();
       clearFlag(gFlagRead);
       break;
     case 'S': {
@@ -156,11 +180,17 @@ bool runTaskLetter(char letter, int pass) {
         smetric();
       });
       break;
-    case 'W':
+    case 'W': {
       takeFlag({&gFlagFlow, &gFlagSedim, &gFlagRead}, gFlagFlow);
-      WaterSolve();
+      fieldFromFlow = true;
+      const FlowEnd end = WaterSolve();
       clearFlag(gFlagFlow);
+      if (!flowEndedWithResult(end)) {
+        stopAfterFlowWithoutResult();
+        return false;
+      }
       break;
+    }
     case 'X':
       locked([] {
         ReadXCYC();
@@ -175,7 +205,11 @@ bool runTaskLetter(char letter, int pass) {
 
 void InitialThread() {
   sedimentReady = true;
-  locked(startSequence);
+  fieldFromFlow = false;
+  locked([] {
+    startSequence();
+    chooseHomeView();
+  });
   {
     std::lock_guard<std::mutex> hold(flagLock);
     gFlagInit = 1;
@@ -186,11 +220,22 @@ void InitialThread() {
 }
 
 void VindelThread() {
-  // WaterSolve writes its own status texts and clears gFlagFlow on every exit.
-  WaterSolve();
+  // WaterSolve writes its own status texts and clears gFlagFlow on every exit;
+  // the reason why a run stopped without a result is shown here.
+  fieldFromFlow = true;
+  if (!flowEndedWithResult(WaterSolve())) show();
 }
 
 void SedimentThread() {
+  // On the field of a water flow that ended without a result the sediment
+  // would be meaningless and would replace conres: nothing is computed until
+  // a flow ends with a result or a result is read.
+  if (!flowFieldHasResult()) {
+    statusText(mc_message, "Sediment not run: no flow result");
+    show();
+    clearFlag(gFlagSedim);
+    return;
+  }
   const bool computed = sedimentSetUp(true);
   if (computed) {
     morphology();
@@ -201,7 +246,7 @@ void SedimentThread() {
 }
 
 void ReadThread() {
-  locked(readres);
+  readResult();
   clearFlag(gFlagRead);
 }
 

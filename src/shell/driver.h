@@ -10,7 +10,8 @@
 void InitialThread();
 // MBFlow: the water flow computation (WaterSolve clears gFlagFlow).
 void VindelThread();
-// Sediment: set-up and sediment computation, then the map on bed changes.
+// Sediment: set-up and sediment computation, then the map on bed changes;
+// nothing on the field of a water flow that ended without a result.
 void SedimentThread();
 // Read result, Write result, Write XCYC.
 void ReadThread();
@@ -27,8 +28,10 @@ extern void (*openMapWindow)();
 // for a short while.
 extern void (*flagWait)();
 
-// One task letter of pass `pass`. False when the driver must end at once
-// (the sediment computation left no concentrations).
+// One task letter of pass `pass`. False when the driver must end at once:
+// the water flow ended without a result (diverged, lost continuity, a centre
+// coefficient not positive), or the sediment computation left no
+// concentrations.
 bool runTaskLetter(char letter, int pass);
 
 // graph := 'h'; opens the map window on the bed changes unless one is open.

@@ -207,9 +207,11 @@ TEST_F(EquationSolveTest, ASingleBoxIsClearedAfterTheSweeps) {
 
 // A blocked-out box reaching into the outlet layer shuts part of the
 // outlet: the water that comes in cannot all leave, and the run stops at
-// the first iteration with "Error in continuity" and no result.
+// the first iteration with "Error in continuity" and no result. The reader
+// refuses such a box; it is put in the table behind the reader's back.
 TEST_F(EquationSolveTest, AnUnbalancedReachStopsWithErrorInContinuity) {
-  channel("G 13 0 10 12 3 4 2 6\n");
+  channel("");
+  OutBlock[++OutBlockNo] = OutBlockRecord{0, 10, 12, 3, 4, 2, 6};
   solve();
   expectStoppedWithout("Error in continuity\r\n", "Error in continuity  ");
   EXPECT_EQ(Iter, 1);

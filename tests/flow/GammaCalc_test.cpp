@@ -25,7 +25,7 @@ class GammaCalcTest : public GeometryTest {
 };
 
 // gama = (0.001 + 1000 Cmu k^2 / eps) x factor in the inner cells and the
-// top layer, 0.001 in the other boundary layers, and diff = 0.001 gama.
+// top layer, 0.001 in the other boundary layers.
 TEST_F(GammaCalcTest, ConstantsAndFactorsByModelAndEquation) {
   struct Row {
     int model, equation;
@@ -42,7 +42,6 @@ TEST_F(GammaCalcTest, ConstantsAndFactorsByModelAndEquation) {
         for (int k = 1; k <= 6; ++k) {
           const double expected = inner(i, j, k) ? (0.001 + r.cm * 0.1) * r.factor : 0.001;
           EXPECT_NEAR(gama[i][j][k], expected, 1e-12 * expected) << i << j << k;
-          EXPECT_EQ(diff[i][j][k], 0.001 * gama[i][j][k]);
         }
   }
   TurbulenceModel = 0;
@@ -55,7 +54,6 @@ TEST_F(GammaCalcTest, NoTurbulenceAndNoDissipation) {
   epsilon[4][4][4] = 0;
   GammaCalc();
   EXPECT_EQ(gama[3][3][3], 0.001);
-  EXPECT_EQ(diff[3][3][3], 1e-6);
   EXPECT_TRUE(std::isfinite(gama[4][4][4]));
   EXPECT_GT(gama[4][4][4], 1e10);
 }

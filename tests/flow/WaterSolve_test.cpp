@@ -48,8 +48,10 @@ TEST_F(WaterSolveTest, ExampleCasesConvergeAndWriteTheirResult) {
     std::filesystem::remove(folder + "/result");
     copyExample(name);
     prepare();
-    solve();
+    gFlagFlow = 1;
+    EXPECT_EQ(WaterSolve(), FlowEnd::Converged);
     EXPECT_TRUE(logHas("Solution converged\r\n"));
+    EXPECT_FALSE(logHas("not converged"));
     EXPECT_LE(Iter, iterGlobalMax);
     EXPECT_TRUE(fileExists("result"));
     EXPECT_EQ(gFlagFlow, 0);
@@ -226,7 +228,7 @@ TEST_F(WaterSolveTest, TheSettlingBasinHasOneSteadyFlow) {
 // A backward-facing step built as a blocked-out box: 1 m of water at 1 m/s
 // over a box 0.5 m high and 2 m long on a flat bed, then 5 m of channel
 // 1.5 m deep, 6 m wide in seven cells, dx = 0.1 m, 30 levels of 0.05 m, a
-// rigid lid. The flow separates at the edge of the box and reattaches on
+// rigid lid; the water enters above the box. The flow separates at the edge of the box and reattaches on
 // the bed downstream; the run converges to the residual limit, and on the
 // centre line the near-bed velocity changes sign 5.5 to 6 step heights
 // behind the step, as k-epsilon computations of such steps give (and 6 to 7
@@ -241,7 +243,8 @@ TEST_F(WaterSolveTest, AStepBuiltAsABlockedOutBoxConvergesAndReattachesAtAboutSi
   const std::string box = std::to_string(up + 1), y = std::to_string(lines), z = std::to_string(levels);
   control += "\nW 1 50 6.0 1.5\nW 2 2 1 " + std::to_string(nx) + "\nG 13 2 2 " + box + " 2 " + y +
              " 2 11\nG 7 0 1 2 " + y + " 12 " + z + " 0 0 6.0 1.0 0.0 0.0\nG 7 1 -1 2 " + y + " 2 " + z +
-             " 0 0 6.0 1.0 0.0 0.0\nK 1 2000 9000\nK 2 0 1\nK 3 0.8 0.8 0.8 0.3 0.5 0.5\nK 5 0 0 0 1 0 0\n";
+             " 0 0 6.0 1.0 0.0 0.0\nK 1 2000 9000\nK 2 0 1\nK 3 0.8 0.8 0.8 0.3 0.5 0.5\nK 5 0 0 0 1 0 0\n"
+             "F 7 C      \n";  // the water enters and leaves only through the G 7 faces
   writeFile("control", control);
   std::string nodes;
   for (int i = 1; i <= nx; ++i)
@@ -297,21 +300,36 @@ TEST_F(WaterSolveTest, NoIterationsWriteTheResultAtOnce) {
   copyExample("channel");
   prepare();
   iterGlobalMax = 0;
-  solve();
+  gFlagFlow = 1;
+  EXPECT_EQ(WaterSolve(), FlowEnd::NoIteration);
   EXPECT_EQ(Iter, 1);
+  EXPECT_FALSE(logHas("not converged"));
   EXPECT_EQ(gFlagFlow, 0);
   EXPECT_EQ(FlagInitialized, 1);
   EXPECT_EQ(readFile("result").rfind("Results from KVORA - flow, iter = 1\r\n", 0), 0u);
 }
 
-TEST_F(WaterSolveTest, TheIterationLimitWritesTheResultWithTheNextIterationNumber) {
+TEST_F(WaterSolveTest, TheIterationLimitWritesTheResultAndSaysItHasNotConverged) {
   copyExample("channel");
   prepare();
   iterGlobalMax = 3;
-  solve();
+  gFlagFlow = 1;
+  EXPECT_EQ(WaterSolve(), FlowEnd::IterationLimit);
   EXPECT_EQ(Iter, 4);
   EXPECT_FALSE(logHas("Solution converged"));
-  EXPECT_TRUE(logHas("Iter: 3, Resid: "));
+  // The log, after the last iteration's report, and the program line say
+  // that the field has not converged, with the last largest residual; the
+  // message line is the result writer's.
+  const double largest = *std::max_element(MaxResidual + 1, MaxResidual + 7);
+  ASSERT_GT(largest, 0.001);
+  EXPECT_EQ(lastFlowResidual(), largest);
+  const std::string log = readFile("boogie");
+  const std::string last = "Iter: 3, Resid: ";
+  ASSERT_NE(log.find(last), std::string::npos);
+  const std::string verdict = cformat("Solution not converged in 3 iterations, largest residual %8.2e\r\n", largest);
+  EXPECT_NE(log.find(verdict, log.find(last)), std::string::npos) << log.substr(log.find(last));
+  EXPECT_EQ(std::string(mc_program), cformat(" Not converged, resid.: %8.2e", largest));
+  EXPECT_STREQ(mc_message, "have written result file  ");
   EXPECT_EQ(readFile("result").rfind("Results from KVORA - flow, iter = 4\r\n", 0), 0u);
   EXPECT_EQ(gFlagFlow, 0);
   // The last iteration passed its stop tests, so the bed shear follows its k.
@@ -324,7 +342,9 @@ TEST_F(WaterSolveTest, AValueThatIsNoNumberStopsTheRunAsDivergedWithoutAResult) 
   prepare();
   FlagInitialized = 1;  // keep the field below as the start field
   xvel[5][3][3] = std::numeric_limits<double>::quiet_NaN();
-  solve();
+  gFlagFlow = 1;
+  EXPECT_EQ(WaterSolve(), FlowEnd::Diverged);
+  EXPECT_EQ(lastFlowEnd(), FlowEnd::Diverged);
   EXPECT_TRUE(logHas("Solution diverged\r\n"));
   EXPECT_STREQ(mc_message, "Solution diverged  ");
   EXPECT_FALSE(fileExists("result"));
@@ -397,6 +417,62 @@ TEST_F(WaterSolveTest, ARestartFromTheResultConvergesAtOnce) {
   solve();
   EXPECT_LE(Iter, 3) << "first run took " << first;
   EXPECT_NEAR(xvel[6][3][4], u, 1e-3 * u);
+}
+
+// The sediment's diffusivity is 0.09 k^2 / (epsilon Schmidt) of the final
+// k and epsilon, whichever turbulence model and equation came last, and the
+// flow read back from its result gives the same (to the nine digits written).
+TEST_F(WaterSolveTest, AComputedAndAReadFlowGiveTheSedimentOneDiffusivity) {
+  for (const char* model : {"", "F 24 1\n"}) {
+    SCOPED_TRACE(*model ? "RNG k-epsilon" : "standard k-epsilon");
+    resetModelState();
+    copyExample("channel");
+    const std::string control = readFile("control") + "F 12 0.7\n" + model;
+    writeFile("control", control);
+    prepare();
+    solve();
+    ASSERT_TRUE(logHas("Solution converged\r\n"));
+    ASSERT_EQ(Schmidt, 0.7);
+    std::vector<double> computed;
+    for (int i = 1; i <= xnumber + 1; ++i)
+      for (int j = 1; j <= ynumber + 1; ++j)
+        for (int k = 1; k <= znumber + 1; ++k) {
+          const double kk = kinen[i][j][k], e = epsilon[i][j][k];
+          ASSERT_NEAR(diff[i][j][k], 0.09 * kk * kk / (0.7 * e + 1e-20), 1e-12 * diff[i][j][k]) << i << j << k;
+          computed.push_back(diff[i][j][k]);
+        }
+    // An inner cell by hand: the eddy viscosity 0.09 k^2/epsilon over 0.7.
+    const double k6 = kinen[6][3][3], e6 = epsilon[6][3][3];
+    EXPECT_GT(diff[6][3][3], 1e-4);
+    EXPECT_NEAR(diff[6][3][3], 0.09 * k6 * k6 / e6 / 0.7, 1e-9 * diff[6][3][3]);
+
+    resetModelState();
+    writeFile("control", control);
+    prepare();
+    readres();
+    std::size_t n = 0;
+    for (int i = 1; i <= xnumber + 1; ++i)
+      for (int j = 1; j <= ynumber + 1; ++j)
+        for (int k = 1; k <= znumber + 1; ++k, ++n)
+          ASSERT_NEAR(diff[i][j][k], computed[n], 5e-8 * computed[n] + 1e-300) << i << j << k;
+  }
+}
+
+// A grid change served on a converged field (the grid editor's Apply without
+// a moved node) sets the G 7 faces up again for the same grid: the inflow
+// keeps the turbulence of the case and the field stays converged.
+TEST_F(WaterSolveTest, AGridChangeOnAConvergedFieldKeepsTheInflow) {
+  copyExample("slope");
+  prepare();
+  solve();
+  ASSERT_TRUE(logHas("Solution converged\r\n"));
+  const double k = kinen[1][3][3], kMid = kinen[11][3][3];
+  FlagGridChange = 1;
+  solve();
+  EXPECT_EQ(FlagGridChange, 0);
+  EXPECT_LE(Iter, 3);
+  EXPECT_DOUBLE_EQ(kinen[1][3][3], k);
+  EXPECT_NEAR(kinen[11][3][3], kMid, 1e-3 * kMid);
 }
 
 // The model lock between two iterations: a thread that asks for the model

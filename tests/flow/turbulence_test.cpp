@@ -157,6 +157,54 @@ TEST_F(TurbulenceTest, ShearProductionIsEddyViscosityTimesSquaredShear) {
   }
 }
 
+// A uniform flow u = 1 m/s along banks and a bed whose boundary layers hold
+// u = 0. A face with a wall flag keeps that zero as the wall's velocity: the
+// cells beside it take the shear of the half-cell difference, 0.5 u across
+// the cell, before the wall laws replace them. A face without one (W 4 ... 0)
+// is frictionless and gives no production; one that water crosses (an inflow
+// through the bank) keeps its boundary value.
+TEST_F(TurbulenceTest, AFaceWithoutAWallGivesNoShearToTheUniformFlowBesideIt) {
+  struct Case {
+    const char* name;
+    int wall;          // the banks' and bed's flags: 1 set, 0 removed
+    double bankFlux;   // kg/s through the right bank's faces
+  } cases[] = {{"walls", 1, 0.0}, {"frictionless", 0, 0.0}, {"inflow through the bank", 0, 5.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetModelState();
+    planGrid(Plan::Box);
+    const int nx = xnumber, ny = ynumber, nz = znumber;
+    fillField(xvel, 1.0);
+    for (int i = 0; i <= nx + 1; ++i)
+      for (int k = 0; k <= nz + 1; ++k) xvel[i][1][k] = xvel[i][ny + 1][k] = 0.0;
+    for (int i = 0; i <= nx + 1; ++i)
+      for (int j = 0; j <= ny + 1; ++j) xvel[i][j][1] = 0.0;
+    fillField(flow2, 0.0);
+    fillField(flow3, 0.0);
+    for (int i = 2; i <= nx; ++i)
+      for (int k = 2; k <= nz; ++k) {
+        WallJ[i][2][k] = c.wall;
+        WallJ[i][ny][k] = -c.wall;
+        flow2[i][1][k] = c.bankFlux;
+      }
+    for (int i = 2; i <= nx; ++i)
+      for (int j = 2; j <= ny; ++j) WallK[i][j][2] = c.wall;
+    kProduction(2.5);
+    for (int i = 2; i <= nx; ++i)
+      for (int j = 2; j <= ny; ++j)
+        for (int k = 2; k <= nz; ++k) {
+          const bool bank = j == 2 && (c.wall == 1 || c.bankFlux != 0.0), left = j == ny && c.wall == 1;
+          const bool bed = k == 2 && c.wall == 1;
+          // V gama (du/dn)^2 with du/dn = 0.5 u / (cell width): 2.5 (0.5 A)^2 / V.
+          const double volume = 2.0 * cellHeight(k), across = 2.0 * cellHeight(k), below = 2.0;
+          double expected = 0;
+          if (bank || left) expected += 2.5 * std::pow(0.5 * across, 2) / volume;
+          if (bed) expected += 2.5 * std::pow(0.5 * below, 2) / volume;
+          EXPECT_NEAR(source[i][j][k], expected, 1e-12 * (1 + expected)) << i << "," << j << "," << k;
+        }
+  }
+}
+
 TEST_F(TurbulenceTest, SinksOfKAndEpsilon) {
   const double G = 0.5, k = 0.02, eps = 0.004;
   boxGrid(5, 4, {0, 20, 40, 60, 80, 100}, 2.0, 1.0, 1.0);

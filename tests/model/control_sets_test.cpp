@@ -134,29 +134,36 @@ TEST_F(ControlSetsTest, DataSetsSetTheirGlobals) {
          EXPECT_EQ(SedimentScheme, 0);
          EXPECT_EQ(log, "Using SOU scheme for sediment calculations\r\n");
        }},
-      // A short F 2 line borrows its line end and the next line; CR LF counts
-      // as one character.
-      {"F 2 WS\nK 1 5 6\nF 8 0.5 more\n",
+      // A raw field ends at its line end (CR LF counts as one) and is blank
+      // to its length: a short line takes nothing of the next data set. A
+      // padded line, as the writer makes it, gives its 20 characters and the
+      // comment after them is text.
+      {"F 2 WIS\nF 4 0.5 2000 0.0001\n",
        [this](auto&) {
-         EXPECT_EQ(runText(), std::string(" WS\nK 1 5 6\nF 8 0.5 "));
-         EXPECT_EQ(iterGlobalMax, 10);
-         EXPECT_EQ(MaxBedChange, 0.1);
+         EXPECT_EQ(runText(), " WIS" + std::string(16, ' '));
+         EXPECT_EQ(iter_morph, 2000);
+         EXPECT_EQ(conv_morph, 0.0001);
        }},
-      {"F 2 WS\r\nK 1 5 6\r\nF 8 0.5 more\r\n",
-       [this](auto&) {
-         EXPECT_EQ(runText(), std::string(" WS\nK 1 5 6\nF 8 0.5 "));
-         EXPECT_EQ(iterGlobalMax, 10);
-       }},
-      {"F 2 W", [this](auto&) { EXPECT_EQ(runText(), std::string(" W") + std::string(18, '\0')); }},
-      // F 7: the eight characters after the number; a borrowed P sets an option.
-      {"F 7 BX\nP 3 5 4 3 0\n",
+      {"F 2 WS\r\nK 1 5 6\r\n", [this](auto&) { EXPECT_EQ(runText(), " WS" + std::string(17, ' ')); EXPECT_EQ(iterGlobalMax, 5); }},
+      {"F 2 W", [this](auto&) { EXPECT_EQ(runText(), " W" + std::string(18, ' ')); }},
+      {"F 2\nK 1 5 6", [this](auto&) { EXPECT_EQ(runText(), std::string(20, ' ')); EXPECT_EQ(iterGlobalMax, 5); }},
+      {"F 2 WIS                 run choice F 8 0.3\n",
+       [this](auto&) { EXPECT_EQ(runText(), " WIS" + std::string(16, ' ')); EXPECT_EQ(MaxBedChange, 0.3); }},
+      // F 7: the eight characters after the number, each an option letter.
+      {"F 7 P\nF 8 0.2",
        [](auto&) {
-         EXPECT_EQ(std::string(options + 1, 8), " BX\nP 3 ");
+         EXPECT_EQ(std::string(options + 1, 8), " P" + std::string(6, ' '));
+         EXPECT_EQ(FlagBedPoros, 1);
+         EXPECT_EQ(MaxBedChange, 0.2);
+       }},
+      {"F 7 BXPDJVIA Z\n",
+       [](auto&) {
+         EXPECT_EQ(std::string(options + 1, 8), " BXPDJVI");
          EXPECT_EQ(FlagBedslopeCorrection, 1);
          EXPECT_EQ(FlagXCYC, 1);
          EXPECT_EQ(FlagBedPoros, 1);
-         EXPECT_EQ(xnode, 2);
-         EXPECT_EQ(FlagPlotVertical, 0);
+         EXPECT_EQ(FlagDiffNonVert, 1);
+         EXPECT_EQ(FlagZ0Small, 0);
        }},
       {"F 7 DJVIAZC\nF 7 Ebxxxxxx",
        [](auto&) {
@@ -196,9 +203,9 @@ TEST_F(ControlSetsTest, DataSetsSetTheirGlobals) {
          EXPECT_EQ(znode, 6);
          EXPECT_EQ(SpecEnergy, 12);
        }},
-      {"G 2 2 11 3 6 G 4 15 10 10 0.5 0.25",
+      {"G 2 3 11 3 6 G 4 15 10 10 0.5 0.25",
        [](auto&) {
-         EXPECT_EQ(iblok1, 2);
+         EXPECT_EQ(iblok1, 3);
          EXPECT_EQ(iblok2, 11);
          EXPECT_EQ(jblok1, 3);
          EXPECT_EQ(jblok2, 6);
@@ -298,7 +305,10 @@ TEST_F(ControlSetsTest, RejectedValuesEndTheReadWithTheirMessage) {
       {"G 1 3 6 6 2", "Input error for G 1 in control"},
       {"G 1 11 6 6 11", "Input error for G 1 in control"},
       {"G 2 5 4 2 3", "Input error for G 2 in control"},
-      {"G 2 2 12 2 3", "Input error for G 2 in control"},
+      {"G 2 3 12 2 3", "Input error for G 2 in control"},
+      // The inflow's sediment would vanish in blocked columns on the inlet section.
+      {"G 2 2 3 2 6", "Input error for G 2 in control\r\nThe blocked columns of G 2 (i 2-3, j 2-6) lie on the inlet "
+                       "section (i = 2): the sediment that the inflow carries into them would be lost\r\n"},
       {"G 3 0 20 40 60 80 99", "Input error for G 3 in control"},
       {"G 3 0 20 10", "Input error for G 3 in control"},  // checked as read
       {"G 1 12 7 5 1\nG 3 0 20 40 60 80 100", "Input error for G 3 in control"},
@@ -330,7 +340,7 @@ TEST_F(ControlSetsTest, RejectedValuesEndTheReadWithTheirMessage) {
 
 TEST_F(ControlSetsTest, DefaultsAreThoseOfTheFormat) {
   // Every global gets a value no default has; those without a default keep it.
-  for (double* d : {&convergence, &relax_morph, &conv_morph, &SinReposeAngle, &MaxBedChange, &discharge,
+  for (double* d : {&convergence, &convergenceOfCase, &relax_morph, &conv_morph, &SinReposeAngle, &MaxBedChange, &discharge,
                     &level, &zdistrib[3]})
     *d = -99.0;
   std::memset(BedFlags, 7, sizeof BedFlags);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 
 #include "model/flowfields.h"
@@ -83,6 +84,10 @@ TEST_F(Kread, InputErrorsEndTheProgramWithTheirCodes) {
        "1..5, 1..4\r\n"},
       // Without a G 1 that was taken the grid has no size at all.
       {"G 1 with a word for a number", "G 1 11 six 6 1\n", nodes, 1, "Data set G 1 in control skipped: a value does not convert\r\nInput error for G 1 in control"},
+      // The data sets checked against the grid come after it: the fault is G 1's.
+      {"a word in G 1 of a whole case", std::regex_replace(SmallControl, std::regex("G 1 5 4 5"), "G 1 5 4 five"),
+       nodes, 1, "Data set G 1 in control skipped: a value does not convert\r\nInput error for G 1 in control"},
+      {"levels without a G 1", "G 3 0 25 50 75 100\nW 1 40 10 2.0\n", nodes, 1, " In kread \r\n\r\nInput error for G 1 in control"},
       {"a control of plain text", "Dear aunt, this is a letter.\n", nodes, 1, "Input error for G 1 in control"},
   };
   for (const Failure& row : rows) {
@@ -232,9 +237,9 @@ TEST_F(Kread, LfAndCrLfControlFilesReadAlike) {
   EXPECT_EQ(std::string(Title), titleLf);
   EXPECT_EQ(iterGlobalMax, itersLf);
   EXPECT_EQ(FlagXCYC, xcycLf);
-  // The short F 7 line borrowed the line end and "K 1 50": the iteration count stays at its default.
-  EXPECT_EQ(std::string(options + 1, 8), " XP\nK 1 ");
-  EXPECT_EQ(iterGlobalMax, 10);
+  // The short F 7 line ends at its line end, and K 1 is read.
+  EXPECT_EQ(std::string(options + 1, 8), " XP     ");
+  EXPECT_EQ(iterGlobalMax, 50);
   EXPECT_EQ(std::string(run, 2), " W");
 }
 
@@ -288,16 +293,17 @@ TEST_F(Kread, SkippedDataSetsAndZDataSetsAreLogged) {
   EXPECT_EQ(log.find("Data set S "), std::string::npos);
 }
 
-// CR CR LF ends a line like CR LF: the raw fields take the same characters
-// as with CR LF, plus the lone CR.
-TEST_F(Kread, CrBeforeCrLfKeepsTheRawFieldsInPlace) {
+// CR CR LF ends a line like CR LF: a raw field ends at it, and both passes
+// go on with the next line.
+TEST_F(Kread, CrBeforeCrLfEndsTheRawFields) {
   writeFile("koordina", boxNodes(5, 4));
   writeFile("control", "T x\r\r\nG 1 5 4 5 0\r\r\nG 3 0 25 50 75 100\r\r\nW 1 40 10 2.0\r\r\n"
-                       "W 2 2 1 5\r\r\nF 2 WIS\r\r\nK 1 777 9000\r\r\nF 8 0.3\r\n");
+                       "W 2 2 1 5\r\r\nF 2 WIS\r\r\nK 1 777 9000\r\r\nF 7 P\r\r\nW 5 1 3 30\r\r\nF 8 0.3\r\n");
   read();
-  // The field holds the line of K 1, which is therefore not read.
-  EXPECT_EQ(std::string(run, 20), " WIS\r\nK 1 777 9000\r\n");
-  EXPECT_EQ(iterGlobalMax, 10);
+  EXPECT_EQ(std::string(run, 20), " WIS" + std::string(16, ' '));
+  EXPECT_EQ(std::string(options + 1, 8), " P" + std::string(6, ' '));
+  EXPECT_EQ(iterGlobalMax, 777);
+  EXPECT_EQ(ManArray[3], 30.0);  // the second pass read W 5 after F 7
   EXPECT_EQ(MaxBedChange, 0.3);
   EXPECT_EQ(znumber, 5);
 }

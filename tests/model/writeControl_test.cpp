@@ -449,7 +449,7 @@ std::vector<Global> readerGlobals() {
   };
   const int L = lnumber;
   // F
-  ADD(debugging, convergence, relax_morph, conv_morph, SinReposeAngle, ConcFormCoeff, ConcFormTstar, ConcFormDstar,
+  ADD(debugging, convergence, convergenceOfCase, relax_morph, conv_morph, SinReposeAngle, ConcFormCoeff, ConcFormTstar, ConcFormDstar,
       MaxBedChange, EddyMult, density, shieldscoeff, Schmidt, StressDiff, ArtDiff, XksWall, TimeStep, SourDens,
       InitPres, RelaxRhieChow, MinPorosity, RelaxPorosity, FillPart, FillCriteria, RoughPoros1, RoughPoros2,
       ConvCoef, ADSmearLim, PorosMult1, PorosMult2, iter_morph, FlagWallAll, IterF2, TurbulenceModel, DiamPoros,

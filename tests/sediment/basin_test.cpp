@@ -12,6 +12,7 @@
 #include "flow/prepareCase.h"
 #include "model/files.h"
 #include "model/kread.h"
+#include "model/readres.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/sediment.h"
@@ -78,8 +79,8 @@ TEST_F(BasinTest, AnIterationStoppedAtItsLimitSaysSo) {
   EXPECT_EQ(log().find("blocked columns of G 2"), std::string::npos);
   EXPECT_STREQ(mc_message, "Sediment calculation finished");
   // The example's own figures.
-  EXPECT_NEAR(trapped[3], 49.85, 0.005);
-  EXPECT_NEAR(stime, 645.23, 0.05);
+  EXPECT_NEAR(trapped[3], 48.83, 0.005);
+  EXPECT_NEAR(stime, 602.56, 0.05);
 
   // The debugging letter E keeps the report quiet, but not the failure.
   debugging = 'E';
@@ -87,6 +88,31 @@ TEST_F(BasinTest, AnIterationStoppedAtItsLimitSaysSo) {
   computeSediment();
   EXPECT_EQ(SedimentLimitReached, 1);
   EXPECT_EQ(std::string(mc_message).rfind("Not converged, resid.: ", 0), 0u) << mc_message;
+}
+
+// The run strings " WIS" and " WRIS" carry the same sediment: the flow read
+// back from its result gives the same trap efficiencies and time step as the
+// flow just computed. The turbulent Schmidt number (F 12) acts after W: a
+// larger one damps the mixing, so more of every size settles in a longer step.
+TEST_F(BasinTest, ComputedAndReadFlowsTrapAlikeAndTheSchmidtNumberActs) {
+  struct Run {
+    double trapped[4], step;
+  };
+  const auto run = [&](const std::string& extra, bool readBack) {
+    resetModelState();
+    std::remove(casePath("result").c_str());
+    computeFlow(extra);
+    if (readBack) readres();
+    computeSediment();
+    Run r{{0, trapped[1], trapped[2], trapped[3]}, stime};
+    return r;
+  };
+  const Run computed = run("", false), read = run("", true), schmidt = run("F 12 2.0\n", false);
+  for (int l = 1; l <= 3; ++l) EXPECT_NEAR(read.trapped[l], computed.trapped[l], 1e-4) << l;
+  EXPECT_NEAR(read.step, computed.step, 1e-5 * computed.step);
+  EXPECT_NEAR(computed.step, 602.56, 0.05);
+  for (int l = 2; l <= 3; ++l) EXPECT_GT(schmidt.trapped[l], computed.trapped[l] + 1.0) << l;
+  EXPECT_GT(schmidt.step, 1.1 * computed.step);
 }
 
 // Sediment (kg/s) that the bed of the active columns takes up, from the
@@ -102,9 +128,9 @@ double depositedKg(int l) {
 // Written back by Write control and copied over control, the settings give
 // the same case. Written as read, the basin computes to the same trap
 // efficiencies and time step; written after the run, the file also carries
-// what the run left in the settings (the wall roughness from the Strickler
-// number, and the sediment iteration's limit as the limit of the initial
-// water surface), and the results agree to the digits reported.
+// the wall roughness that the run derived from the Strickler number (the
+// limit of the initial water surface stays the case's), and the results
+// agree to the digits reported.
 TEST_F(BasinTest, ItsOwnControlNewGivesTheSameResult) {
   computeFlow();
   computeSediment();

@@ -232,6 +232,77 @@ TEST_F(ChannelSedimentTest, BalanceOnAComputedFlow) {
   expectBalance(1e-4);
 }
 
+// A straight channel in uniform flow, 400 m long, 1 m deep on a slope of
+// 0.0005 (u* = 0.070 m/s), its banks frictionless (W 4 ... 0) so that every
+// column is alike: fine sand (ws = 0.015 m/s) enters with the Rouse profile
+// of its bed concentration and settles into the channel's own equilibrium.
+// There no net flux crosses a level, ws c + diff dc/dz = 0, so the profile
+// is c = c_bed exp(-integral of ws / diff dz) of the diffusivity the flow
+// left; and with a Schmidt number of 1 that profile is Rouse's, its exponent
+// ws / (kappa u*).
+TEST_F(ChannelSedimentTest, AUniformChannelCarriesTheEquilibriumProfileOfItsDiffusivity) {
+  ChannelCase c;
+  c.nx = 41, c.ny = 4, c.nz = 13;
+  c.length = 400, c.width = 3, c.slope = 0.0005;
+  c.manning = 40, c.level = 1.0;
+  c.discharge = 40 * std::sqrt(0.0005) * 3;  // Strickler at the normal depth of 1 m
+  c.sections = "2 1 41";
+  c.extra = "K 1 1000 9000\nK 3 0.8 0.8 0.8 0.3 0.7 0.7\nK 5 0 0 0 1 0 0\n"
+            "W 4 2 0 2 2 41 2 13\nW 4 2 0 4 2 41 2 13\n"
+            "F 4 0.5 3000 1e-7\nS 1 0.00015 0.015\nB 0 2 41 2 4\nI 1 -1.0\n";
+  std::string control = c.control();
+  control.replace(control.find("G 1 41 4 13 0"), 13, "G 1 41 4 13 1");
+  writeFile("control", control);
+  writeFile("koordina", c.koordina());
+  prepareWrittenCase();
+  WaterSolve();
+  ASSERT_TRUE(logHas("Solution converged"));
+  bedslope_corr();
+  coeffe_setup();
+  ASSERT_EQ(coeffe_setup2(), 0);
+  ASSERT_EQ(suspinit(), 0);
+  morphology();
+  ASSERT_EQ(SedimentLimitReached, 0);
+
+  const double ws = 0.015;
+  for (int j = 2; j <= ynumber; ++j) {
+    SCOPED_TRACE(cformat("line %d", j));
+    const int i = 36;
+    const double* c = conc[1][i][j];
+    const double* d = diff[i][j];
+    const double* dz = m_dist_z[i][j];
+    double h = 0;
+    for (int k = 2; k <= znumber; ++k) h += 2 * dz[k];
+    EXPECT_NEAR(h, 1.0, 0.01);  // the normal depth
+    // Settled: 60 m upstream the profile is the same.
+    for (int k = 2; k <= znumber; ++k) EXPECT_NEAR(conc[1][i - 6][j][k], c[k], 0.01 * c[k]) << k;
+    // ln(c / c_bed) against the integral, taken face by face with the
+    // diffusivity interpolated to the face: the power-law scheme misses the
+    // exponential by 0.3 % at the bed face, where ws dz / diff is 1.
+    double integral = 0;
+    for (int k = 3; k <= znumber; ++k) {
+      const double face = (dz[k] * d[k - 1] + dz[k - 1] * d[k]) / (dz[k - 1] + dz[k]);
+      integral += ws * (dz[k - 1] + dz[k]) / face;
+      EXPECT_NEAR(std::log(c[k] / c[2]), -integral, 0.01) << k;
+    }
+    // Rouse's c / c_a = ((h - z) / z a / (h - a))^Z, with a the height of the
+    // bed cell's centre, fitted by least squares in the logarithms.
+    const double a = dz[2];
+    double z = a, xy = 0, xx = 0;
+    for (int k = 3; k <= znumber; ++k) {
+      z += dz[k - 1] + dz[k];
+      const double x = std::log((h - z) / z * a / (h - a)), y = std::log(c[k] / c[2]);
+      xy += x * y;
+      xx += x * x;
+    }
+    // The bed shear velocity of the flow, and the momentum balance's.
+    const double ustar = std::sqrt(bedshear[i][j] / 1000.0);
+    EXPECT_NEAR(ustar, std::sqrt(9.81 * h * 0.0005), 0.03 * ustar);
+    const double rouse = ws / (0.4 * ustar);
+    EXPECT_NEAR(xy / xx, rouse, 0.05 * rouse);
+  }
+}
+
 // Stop rules of the iteration on a basin.
 TEST_F(SettlingBasinTest, IterationLimits) {
   struct Case {

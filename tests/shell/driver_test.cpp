@@ -1,8 +1,11 @@
 // The computation driver and the worker threads: real cases run through the
 // driver on a thread of its own, the busy flags around the tasks, the wait
 // for a flag held by another task, and the letters of the run string.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <regex>
@@ -15,7 +18,10 @@
 #include "model/grid.h"
 #include "model/sediment.h"
 #include "model/settings.h"
+#include "model/status.h"
+#include "model/writeControl.h"
 #include "shell/driver.h"
+#include "support/teamcompare.h"
 #include "support/testcase.h"
 
 namespace {
@@ -48,6 +54,10 @@ void gatedWait() {
   gateChanged.notify_all();
   gateChanged.wait(hold, [] { return gateOpen; });
 }
+
+// The message line the results monitor was last handed.
+std::string shownMessage;
+void keepShownMessage(const MonitorSnapshot& s) { shownMessage = s.message; }
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -83,7 +93,7 @@ class DriverTest : public CaseFolderTest {
       else writeFile(file, s.str());
     }
     if (letters) {
-      // F 2 keeps the 20 characters behind its number, line end included.
+      // F 2 takes the 20 characters behind its number.
       std::string padded = std::string(letters) + std::string(20, ' ');
       control = std::regex_replace(control, std::regex("F 2 [^\\n]*"), "F 2" + padded.substr(0, 20));
     }
@@ -143,6 +153,28 @@ TEST_F(DriverTest, BasinComputesFlowSedimentAndOpensTheMapOnBedChanges) {
   EXPECT_TRUE(fileExists("loggfil"));
 }
 
+// Write control after a sediment run writes the case as it was read: its
+// control.new, copied over control, computes the same morphological step.
+TEST_F(DriverTest, ControlNewWrittenAfterASedimentRunGivesTheSameStep) {
+  for (const char* name : {"slope-sediment", "basin"}) {
+    SCOPED_TRACE(name);
+    resetModelState();
+    for (int* f : allFlags) *f = 0;
+    copyExample(name);
+    runDriver();
+    ASSERT_EQ(std::string(run, 4), " WIS");
+    const double step = stime, trap = trapped[1];
+    writeControl();
+    const std::string written = readFile("control.new");
+    resetModelState();
+    for (int* f : allFlags) *f = 0;
+    writeFile("control", written);
+    runDriver();
+    EXPECT_NEAR(stime, step, 1e-6 * step);
+    EXPECT_NEAR(trapped[1], trap, 1e-6 * std::fabs(trap) + 1e-9);
+  }
+}
+
 TEST_F(DriverTest, ReadsResultInTheFirstPassOnly) {
   // Pass 1 writes result and reads it back; pass 2 writes it again only.
   copyExample("channel", " M R", 2);
@@ -154,24 +186,46 @@ TEST_F(DriverTest, ReadsResultInTheFirstPassOnly) {
   expectFlagsClearButInit();
 }
 
-// Run strings that read `result` (R) or re-initialise the surface (V) before
-// or after the flow: the case preparation leaves the field at rest only
-// where R is to fill it, and refuses nothing on that account.
+// Run strings that read `result` (R), compute the flow twice (WW) or
+// re-initialise the surface (V) before or after the flow: the case
+// preparation leaves the field at rest only where R is to fill it, and
+// refuses nothing on that account. A restart from a converged field, read or
+// still in hand, goes on from it: the last W takes at most three iterations
+// and ends on the field of the first run, with the inflow the case gave.
 struct RestartRow {
   const char* name;
   const char* example;
   const char* letters;
-  bool reads;  // R: a result is computed first and read back
+  bool restarts;  // the letters restart from the converged field of a " W" run
 };
+
+void PrintTo(const RestartRow& row, std::ostream* os) { *os << row.example << " \"" << row.letters << "\""; }
 
 class RestartTest : public DriverTest, public ::testing::WithParamInterface<RestartRow> {};
 
+// The largest difference of a field from `reference`, relative to the
+// largest magnitude of the reference.
+double relativeChange(double*** a, const std::vector<double>& reference) {
+  const std::vector<double> now = test::copyField(a);
+  double change = 0, scale = 0;
+  for (std::size_t n = 0; n < now.size(); ++n) {
+    change = std::max(change, std::fabs(now[n] - reference[n]));
+    scale = std::max(scale, std::fabs(reference[n]));
+  }
+  return change / scale;
+}
+
 TEST_P(RestartTest, RunStringComputesTheFlow) {
   const RestartRow& row = GetParam();
-  if (row.reads) {
+  const bool reads = std::strchr(row.letters, 'R') != nullptr;
+  std::vector<double> u, k, e;
+  if (row.restarts || reads) {
     copyExample(row.example, " W");
     runDriver();
     ASSERT_TRUE(fileExists("result"));
+    u = test::copyField(xvel);
+    k = test::copyField(kinen);
+    e = test::copyField(epsilon);
     resetModelState();
     for (int* f : allFlags) *f = 0;
   }
@@ -180,9 +234,14 @@ TEST_P(RestartTest, RunStringComputesTheFlow) {
   const std::string log = readFile("boogie");
   EXPECT_NE(log.find("Solution converged"), std::string::npos) << log.substr(0, 2000);
   EXPECT_EQ(log.find("Error in setting of residual"), std::string::npos);
-  if (row.reads) {
+  if (reads) {
     EXPECT_EQ(count(log, "Have read result file"), 1);
-    EXPECT_LE(Iter, 3);  // the restart goes on from the converged field
+  }
+  if (row.restarts) {
+    EXPECT_LE(Iter, 3);
+    EXPECT_LT(relativeChange(xvel, u), 1e-4);
+    EXPECT_LT(relativeChange(kinen, k), 1e-3);
+    EXPECT_LT(relativeChange(epsilon, e), 1e-3);
   }
   expectFlagsClearButInit();
 }
@@ -192,7 +251,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RestartRow{"ConduitReadsItsResult", "culvert", " RW", true},
                       RestartRow{"ChannelReadsReinitialisesAndComputes", "channel", " RVW", true},
                       RestartRow{"ChannelComputesThenReinitialises", "channel", " WV", false},
-                      RestartRow{"ChannelReinitialisesThenComputes", "channel", " VW", false}),
+                      RestartRow{"ChannelReinitialisesThenComputes", "channel", " VW", false},
+                      // G 7 faces: the inflow's turbulence and the served outflow stay the case's.
+                      RestartRow{"SlopeReadsItsResult", "slope", " RW", true},
+                      RestartRow{"SlopeComputesTwice", "slope", " WW", true},
+                      RestartRow{"SlopeSedimentReadsItsResult", "slope-sediment", " RW", true},
+                      RestartRow{"SlopeSedimentComputesTwice", "slope-sediment", " WW", true},
+                      RestartRow{"TjunctionReadsItsResult", "tjunction", " RW", true},
+                      RestartRow{"TjunctionComputesTwice", "tjunction", " WW", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DriverTest, LettersThatDoNothing) {
@@ -353,6 +419,54 @@ TEST_F(DriverTest, SedimentWorkerComputesAndOpensTheMap) {
 }  // namespace
 
 namespace {
+
+TEST_F(DriverTest, AFlowWithoutResultEndsTheRunAndLeavesTheFilesAsTheyWere) {
+  // An earlier run left a good result; then relaxation far above 1 makes
+  // the sloping channel diverge in its first iteration. Nothing after the W
+  // may run: no sediment set-up or computation, no conres, no result, no map.
+  copyExample("slope-sediment", " W");
+  runDriver();
+  const std::string result = readFile("result");
+  ASSERT_FALSE(result.empty());
+  const std::string conres = "written by an earlier run\r\n";
+  writeFile("conres", conres);
+  resetModelState();
+  for (int* f : allFlags) *f = 0;
+  copyExample("slope-sediment", " WISM");
+  writeFile("control", readFile("control") + "K 3 1.9 1.9 1.9 0.3 0.7 0.7\n");
+  runDriver();
+  EXPECT_NE(readFile("boogie").find("Solution diverged"), std::string::npos);
+  EXPECT_EQ(readFile("boogie").find("In morphology"), std::string::npos);
+  EXPECT_STREQ(mc_message, "Solution diverged  ");
+  EXPECT_STREQ(mc_program, " Run stopped: no flow result ");
+  EXPECT_EQ(readFile("conres"), conres);
+  EXPECT_EQ(readFile("result"), result);
+  EXPECT_EQ(mapStarts, 0);
+  expectFlagsClearButInit();
+
+  // The menu's Sediment on that field computes nothing either.
+  gFlagSedim = 1;
+  std::thread(SedimentThread).join();
+  EXPECT_STREQ(mc_message, "Sediment not run: no flow result");
+  EXPECT_EQ(readFile("conres"), conres);
+  EXPECT_EQ(gFlagSedim, 0);
+  EXPECT_EQ(mapStarts, 0);
+
+  // MBFlow on the diverged field diverges again; the monitor shows why.
+  gFlagFlow = 1;
+  setMonitorSink(keepShownMessage);
+  std::thread(VindelThread).join();
+  setMonitorSink(nullptr);
+  EXPECT_EQ(shownMessage, "Solution diverged  ");
+
+  // Read result brings the earlier flow back, and Sediment computes on it.
+  gFlagRead = 1;
+  std::thread(ReadThread).join();
+  gFlagSedim = 1;
+  std::thread(SedimentThread).join();
+  EXPECT_NE(readFile("conres"), conres);
+  waitForMap(1);
+}
 
 TEST_F(DriverTest, SedimentComputationSkippedAfterAStoppedSetUp) {
   // Without sediment sizes the set-up stops; the sediment computation on its

@@ -23,6 +23,8 @@
 #include "model/fatal.h"
 #include "model/flags.h"
 #include "model/grid.h"
+#include "model/parallel.h"
+#include "model/solverthreads.h"
 #include "model/status.h"
 #include "platform/pmgui.h"
 #include "platform/pmtest.h"
@@ -92,15 +94,20 @@ TEST_F(FatalBoxTest, StartUpOfBrokenAndNewCases) {
     int code;               // seen by the parent
     const char* stderrRe;   // what the child wrote, the boxes among it
     const char* logLine;    // in boogie afterwards
+    std::pair<std::string, std::string> edit = {};  // a text of the control replaced by another
   };
   const Case cases[] = {
+      // The channel's own control with a word in G 1: the data sets after it
+      // that are checked against the grid do not speak for it.
       {"G 1 with a word for a number",
-       {{"control", "G 1 11 six 6 1\n"}, {"koordina", "@channel/koordina"}},
+       {{"control", "@channel/control"}, {"koordina", "@channel/koordina"}},
        {},
        1,
        "BOX \\[KVORA stops\\] model lock free\nKVORA stops with exit code 1\\.\n\n"
-       "The last lines of the log 'boogie':\n(.*\n)*Input error for G 1 in control\nEND BOX",
-       "Input error for G 1 in control"},
+       "The last lines of the log 'boogie':\n(.*\n)*"
+       "Data set G 1 in control skipped: a value does not convert\nInput error for G 1 in control\nEND BOX",
+       "Input error for G 1 in control",
+       {"G 1 11 6 6 1", "G 1 11 six 6 1"}},
       {"a control of plain text",
        {{"control", "Dear aunt, this is a letter, not a case.\n"}, {"koordina", "@channel/koordina"}},
        {},
@@ -128,6 +135,12 @@ TEST_F(FatalBoxTest, StartUpOfBrokenAndNewCases) {
         writeFile(name, fileText(examplePath(text.substr(1))));
       else
         writeFile(name, text);
+    }
+    if (!c.edit.first.empty()) {
+      const std::string control = readFile("control");
+      const std::size_t at = control.find(c.edit.first);
+      ASSERT_NE(at, std::string::npos);
+      writeFile("control", control.substr(0, at) + c.edit.second + control.substr(at + c.edit.first.size()));
     }
     EXPECT_EXIT(startUp(c.dialogs), ::testing::ExitedWithCode(c.code), c.stderrRe);
     EXPECT_NE(readFile("boogie").find(c.logLine), std::string::npos) << readFile("boogie");
@@ -168,6 +181,38 @@ TEST_F(FatalBoxTest, TheGuiThreadShowsTheBoxWhileTheFailingThreadWaitsWithoutThe
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(256 - 2),
               "SHOWN \\[KVORA stops\\]\nKVORA stops with exit code -2 \\(seen as 254\\)\\.\n\nThe last lines of the "
               "log 'boogie':\nfirst line\nError in metric, cell height");
+}
+
+// A fatal end on one of the other threads of a solver loop's team: the
+// thread that started the loop holds the model lock and waits for the team at
+// the loop's end, so the GUI thread, which takes the lock for its own work,
+// could never show the box. The program ends at once with the code and says
+// on standard error why no box was shown.
+TEST_F(FatalBoxTest, AFatalEndInsideAParallelLoopEndsTheProgramWithoutTheBox) {
+  writeFile("boogie", "Error in levels of porosity, i,j,k=7 2 1\n");
+  auto child = [] {
+    setFatalNotice(showFatalError);
+    std::thread computation([] {
+      std::lock_guard hold(modelLock);
+      setSolverThreads(4);
+      // Planes 7 and 8 belong to the team's last thread.
+      forEachPlane(1, 8, [](int i) {
+        if (i == 8) fatal_exit(-3);
+      });
+    });
+    computation.detach();
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [] {
+      std::lock_guard hold(modelLock);
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        box->button(QMessageBox::Ok)->click();
+    });
+    user.start(5);
+    pm::test::processEventsUntil([] { return false; }, 20000);
+    std::_Exit(99);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(256 - 3),
+              "KVORA stops with exit code -3 on a thread of a solver loop's team; the reason is in the log 'boogie'");
 }
 
 TEST_F(FatalBoxTest, WithoutALogTheStatusMessageIsTheReason) {
