@@ -15,7 +15,9 @@ run() {
   threads=$1
   cells=$2
   shift 2
-  KVORA_THREADS=$threads KVORA_CELLS_PER_THREAD=$cells "$runner" "$work" >"$work/out" 2>"$work/err"
+  KVORA_THREADS=$threads KVORA_CELLS_PER_THREAD=$cells "$runner" "$work" >"$work/out" 2>"$work/all"
+  # The ThreadSanitizer build's OpenMP runtime adds a line of its own.
+  grep -v '^Warning: please export TSAN_OPTIONS' "$work/all" >"$work/err" || true
   if grep -q 'KVORA_\|solver team' "$work/out"; then
     echo "the report on standard output speaks of the thread settings:"
     cat "$work/out"
