@@ -4,6 +4,9 @@
 // computation, M write result, R read result. A development entry point for
 // running cases without the desktop program.
 //   kvora-run [case-folder]
+// The solver team it computes with, and any thread setting that it does not
+// take as it stands, are said on standard error: the report on standard
+// output is the same for any team.
 // It ends with 0 when it has worked through the run string (also when a water
 // flow stopped at its iteration limit, not converged), with -5 when the
 // water flow stopped without a result or a sediment set-up stopped, with 1
@@ -23,9 +26,11 @@
 #include "model/grid.h"
 #include "model/kread.h"
 #include "model/kyalloc.h"
+#include "model/parallel.h"
 #include "model/readres.h"
 #include "model/settings.h"
 #include "model/sediment.h"
+#include "model/solverthreads.h"
 #include "model/status.h"
 #include "sediment/bedslope_corr.h"
 #include "sediment/coeffe_setup.h"
@@ -83,12 +88,15 @@ void printSedimentResult() {
 
 int main(int argc, char** argv) {
   if (argc > 1) setCaseFolder(argv[1]);
+  environmentThreadSettings();
   setMonitorSink(printProgress);
-  setFatalNotice(printFatalEnd);
+  setFatalNotice(printFatalEnd, FatalNoticeWaits::No);
   SetArraysZero();
   prepareCase();
   std::printf("case %s: %d x %d x %d grid lines, run string \"%.10s\"\n", caseFolder().c_str(), xnumber, ynumber,
               znumber, run);
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", solverTeamReport(innerCells()).c_str());
 
   // A sediment set-up that stopped leaves nothing the computation may use.
   bool sedimentStopped = false;

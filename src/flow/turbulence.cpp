@@ -161,8 +161,10 @@ void epsilonEquation() {
         const double gv = gama[i][j][k] * volume;
         const double strain = gv > 0.0 ? std::sqrt(p / gv) : 0.0;
         const double eta = std::min(1e30, strain * std::max(kinen[i][j][k], 0.0) / (std::max(e, 0.0) + 1e-20));
-        wap[i][j][k] = 1000.0 * rngC2Star(eta) * volume * ratio;
+        const double c2 = rngC2Star(eta), slope = rngSinkSlope(eta);
+        wap[i][j][k] = 1000.0 * slope * volume * ratio;
         source[i][j][k] = 1.42 * p * 0.719 * ratio;
+        if (slope != c2) source[i][j][k] += 1000.0 * (slope - c2) * volume * ratio * e;
       }
 }
 
@@ -171,6 +173,16 @@ void epsilonEquation() {
 double rngC2Star(double eta) {
   const double eta3 = eta * eta * eta;
   return 1.68 + 0.085 * eta3 * (1.0 - eta / 4.38) / (0.012 * eta3 + 1.0);
+}
+
+double rngSinkSlope(double eta) {
+  const double eta2 = eta * eta, eta3 = eta2 * eta;
+  const double den = 0.012 * eta3 + 1.0;
+  // dC2*/deta of the quotient above.
+  const double dc2 = 0.085 * ((3.0 * eta2 - 4.0 * eta3 / 4.38) * den - eta3 * (1.0 - eta / 4.38) * 0.036 * eta2) /
+                     (den * den);
+  // d(C2* eps)/d eps = C2* - eta dC2*/deta, since eta = S k / eps.
+  return std::max(0.0, std::max(rngC2Star(eta), rngC2Star(eta) - eta * dc2));
 }
 
 void turbulence() {

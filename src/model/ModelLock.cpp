@@ -1,5 +1,10 @@
 #include "model/ModelLock.h"
 
+#include <cstdio>
+
+#include "model/fatal.h"
+#include "model/files.h"
+
 // The lock is held by ticket `serving_` while next_ > serving_; it is free
 // when next_ == serving_. The tickets between them belong to waiting threads,
 // in the order in which they asked.
@@ -22,10 +27,30 @@ bool ModelLock::try_lock() {
   return true;
 }
 
+namespace {
+
+// Letting go of a lock that the thread does not hold would let the next
+// caller in beside the holder, or leave a free lock that the next caller
+// waits for forever: the program ends instead, as on an internal error.
+[[noreturn]] void strayUnlock() {
+  const char* const reason = "a thread lets go of the model lock without holding it";
+  Log log;
+  log.printf("Internal error: %s\n", reason);
+  log.close();
+  std::fprintf(stderr, "KVORA internal error: %s\n", reason);
+  fatal_exit(-5);
+}
+
+}  // namespace
+
 void ModelLock::unlock() {
   bool waiters;
   {
-    std::lock_guard guard(state_);
+    std::unique_lock guard(state_);
+    if (holder_.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
+      guard.unlock();
+      strayUnlock();
+    }
     holder_.store(std::thread::id(), std::memory_order_relaxed);
     ++serving_;
     waiters = next_ != serving_;

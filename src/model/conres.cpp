@@ -88,6 +88,7 @@ int readConRes() {
   CharSource in("conres.pre");
   if (!in.ok()) {
     statusText(mc_message, "have not used 'conres.pre ' file ");
+    show();
     return 1;
   }
   // The header's words are matched; blanks and line ends match any run of
@@ -109,6 +110,7 @@ int readConRes() {
     Log log;
     if (log.ok()) log.printf("conres.pre does not fit the case and is not used: %s\n", mismatch.c_str());
     statusText(mc_message, "have not used 'conres.pre ' file ");
+    show();
     return 1;
   }
   const int sizes = lnumber + 1;

@@ -46,6 +46,9 @@ void readW5(CharSource& in, TextFile& log);
 void checkSampleSums(TextFile& log);
 // Checks every G 7 record; sets IONo to -10 when any rule failed.
 void checkIO();
+// After the G 7 records passed: a G 13 box over cells through whose outer
+// faces the flow enters or leaves is refused (exit 1).
+void checkBlockedBoxes(TextFile& log);
 
 // Inclusive range test of a value read from control. Limits derived from the
 // grid sizes may be given in 64 bits (size + 4 must not overflow: the sizes

@@ -18,6 +18,7 @@
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/sediment.h"
+#include "model/settings.h"
 #include "model/status.h"
 #include "model/tables.h"
 
@@ -98,20 +99,6 @@ void readG13(CharSource& in, TextFile& log) {
   int v[7];
   if (!in.readInts(v, 7)) return;
   if (!within(v[0], 0, 3) || !boxInGrid(v + 1)) reject(log, "Input error for G 13 in control");
-  // The faces of a blocked-out cell carry nothing, whatever the box's type. On
-  // the first or last section of cells the box closes faces of the grid's
-  // ends, through which the case's flow enters or leaves: the flow could not
-  // carry its discharge, and the solver would stop at its first iteration.
-  const bool cells = v[1] <= v[2] && v[3] <= v[4] && v[5] <= v[6];
-  const bool first = v[1] == 2, last = v[2] >= xnumber;
-  if (cells && (first || last))
-    reject(log, cformat("Input error for G 13 in control\n"
-                        "Blocked-out box %d (type %d, i %d-%d, j %d-%d, k %d-%d) %s: it would close the open "
-                        "faces of the grid's %s end\n",
-                        OutBlockNo + 1, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
-                        first ? "lies on the first section of cells (i = 2)"
-                              : cformat("reaches the last section of cells (i = %d)", xnumber).c_str(),
-                        first ? "upstream" : "downstream"));
   OutBlock[++OutBlockNo] = OutBlockRecord{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
 }
 
@@ -318,6 +305,59 @@ void checkSampleSums(TextFile& log) {
     double sum = 0.0;
     for (int l = 1; l <= sizes; ++l) sum += SedimentSample[n][l];
     if (std::fabs(sum - 1.0) > 0.0001) reject(log, cformat("Error, N - data sets : Sum of fractions = %e\n", sum), -4);
+  }
+}
+
+void checkBlockedBoxes(TextFile& log) {
+  // The faces of a blocked-out cell carry nothing, whatever the box's type. A
+  // box over cells through whose outer faces the case's flow enters or leaves
+  // would close them: the flow could not carry its discharge, and the solver
+  // would stop at its first iteration with "Error in continuity".
+  auto refuse = [&](int n, const char* where) {
+    const OutBlockRecord& b = OutBlock[n];
+    reject(log, cformat("Input error for G 13 in control\n"
+                        "Blocked-out box %d (type %d, i %d-%d, j %d-%d, k %d-%d) %s\n",
+                        n, b.type, b.i1, b.i2, b.j1, b.j2, b.k1, b.k2, where));
+  };
+  // Without inflow and outflow records, or with records but without option C
+  // (which sets the default inflow and outflow to zero), the whole first and
+  // last sections of cells carry the flow.
+  const bool endsOpen = IONo == 0 || FlagInZero != 0;
+  for (int n = 1; n <= OutBlockNo; ++n) {
+    const OutBlockRecord& b = OutBlock[n];
+    if (b.i1 > b.i2 || b.j1 > b.j2 || b.k1 > b.k2) continue;
+    if (endsOpen && b.i1 == 2)
+      refuse(n, "lies on the first section of cells (i = 2): it would close the open faces of the grid's "
+                "upstream end");
+    if (endsOpen && b.i2 >= xnumber)
+      refuse(n, cformat("reaches the last section of cells (i = %d): it would close the open faces of the grid's "
+                        "downstream end",
+                        xnumber)
+                    .c_str());
+    for (int r = 1; r <= IONo; ++r) {
+      const IORecord& io = IO[r];
+      const int side = io.side < 0 ? -io.side : io.side;
+      if (side < 1 || side > 3) continue;  // the joints of side blocks
+      // The cells behind the record's faces: the layer next to the face, over
+      // the record's a and b ranges.
+      int lo[3], hi[3];
+      const int axis = side - 1;
+      const int layer = io.side > 0 ? 2 : (side == 1 ? xnumber : side == 2 ? ynumber : znumber);
+      const int a = axis == 0 ? 1 : 0, c = axis == 2 ? 1 : 2;
+      lo[axis] = hi[axis] = layer;
+      lo[a] = io.a1;
+      hi[a] = io.a2;
+      lo[c] = io.b1;
+      hi[c] = io.b2;
+      const int blo[3] = {b.i1, b.j1, b.k1}, bhi[3] = {b.i2, b.j2, b.k2};
+      bool overlap = true;
+      for (int d = 0; d < 3; ++d) overlap = overlap && blo[d] <= hi[d] && lo[d] <= bhi[d];
+      if (overlap)
+        refuse(n, cformat("covers cells behind the faces of G 7 record %d: it would close faces through which the "
+                          "flow %s",
+                          r, io.type == 1 ? "leaves" : "enters")
+                      .c_str());
+    }
   }
 }
 

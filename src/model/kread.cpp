@@ -272,6 +272,7 @@ void kread() {
     log2.printf("Error = %d\n", IONo);
     log2.closeAndExit(-1);
   }
+  checkBlockedBoxes(log2);
   if (std::fabs(ArtDiff) > 1e-20) log2.printf("Warning: using artificial viscosity of %e\n", ArtDiff);
   if (FillPart > 1e-10) log2.printf("Using accellertated deposition routine\n");
   checkSampleSums(log2);

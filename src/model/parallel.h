@@ -13,10 +13,11 @@
 #include "model/grid.h"
 #include "model/solverthreads.h"
 
+// The grid's inner cells, over which the solvers' loops run.
+inline double innerCells() { return static_cast<double>(xnumber - 1) * (ynumber - 1) * (znumber - 1); }
+
 // The team of a loop over the grid's inner cells (solverTeam).
-inline int planeLoopThreads() {
-  return solverTeam(static_cast<double>(xnumber - 1) * (ynumber - 1) * (znumber - 1));
-}
+inline int planeLoopThreads() { return solverTeam(innerCells()); }
 
 // body(i) for i = first..last.
 template <class Body>

@@ -24,10 +24,12 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <clocale>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/pmgui.h"
 #include "platform/pminternal.h"
@@ -53,10 +55,13 @@ QString menuText(const std::string& text) {
   return s;
 }
 
-// The font a text of the picture is drawn with, as a saved picture names it.
+// The font a text of the picture is drawn with, as a saved picture names it:
+// the face the screen matched and its size in pels, the saved picture's
+// units; a typewriter face is monospace whatever face stood in for it.
 SvgFont screenFont(const QFont& font) {
   QFontInfo info(font);
-  return {info.family().toStdString(), static_cast<double>(info.pixelSize()), info.fixedPitch()};
+  return {info.family().toStdString(), static_cast<double>(info.pixelSize()),
+          info.fixedPitch() || font.styleHint() == QFont::TypeWriter};
 }
 
 // The picture of a client window: the frame the window thread published
@@ -261,6 +266,24 @@ QWidget* ownerWidget(Hwnd owner) {
   return it == widgets().end() ? nullptr : it->second.data();
 }
 
+// The slots of the shell-placed frames now open, by frame handle. GUI
+// thread only.
+std::map<std::uint32_t, int>& shellSlots() {
+  static auto* s = new std::map<std::uint32_t, int>;
+  return *s;
+}
+
+// The lowest slot no open shell-placed frame holds; all held: the next one
+// round.
+int freeShellSlot() {
+  static int round = 0;
+  std::vector<bool> held(ShellSlots, false);
+  for (const auto& [frame, slot] : shellSlots()) held[static_cast<std::size_t>(slot)] = true;
+  for (int slot = 0; slot < ShellSlots; ++slot)
+    if (!held[static_cast<std::size_t>(slot)]) return slot;
+  return round++ % ShellSlots;
+}
+
 void placeOnScreen(QWidget* w, int x, int y, int cx, int cy) {
   QScreen* screen = QGuiApplication::primaryScreen();
   int screenHeight = screen ? screen->geometry().height() : 768;
@@ -322,7 +345,17 @@ class QtBridge : public GuiBridge {
       WindowPtr f = findWindow(frame);
       if (!f) return;  // closed before the GUI saw it
       auto* w = new FrameWidget(f->client, f->title, f->menuId);
-      w->resize(w->sizeHint().expandedTo(QSize(980, 680 + w->menuBar()->sizeHint().height())));
+      const QSize wanted = w->sizeHint().expandedTo(QSize(980, 680 + w->menuBar()->sizeHint().height()));
+      QScreen* screen = QGuiApplication::primaryScreen();
+      if (f->shellPosition && screen) {
+        const int slot = freeShellSlot();
+        shellSlots()[frame.value] = slot;
+        const QRect place = shellPosition(screen->availableGeometry(), slot, wanted);
+        w->resize(place.size());
+        w->move(place.topLeft());
+      } else {
+        w->resize(wanted);
+      }
       widgets()[frame.value] = w;
       w->show();
     });
@@ -330,6 +363,7 @@ class QtBridge : public GuiBridge {
 
   void destroyWindow(Hwnd h) override {
     now([h] {
+      shellSlots().erase(h.value);
       auto it = widgets().find(h.value);
       if (it == widgets().end()) return;
       QPointer<QWidget> w = it->second;
@@ -369,6 +403,7 @@ class QtBridge : public GuiBridge {
       if (!w) return;
       auto it = widgets().find(w->kind == WindowRecord::DialogWindow ? w->self.value : w->frame.value);
       if (it != widgets().end() && it->second) placeOnScreen(it->second, x, y, cx, cy);
+      shellSlots().erase(w->frame.value);  // placed by its owner: its slot is free
     });
   }
 
@@ -497,6 +532,16 @@ void initGui(int& argc, char** argv) {
   setGui(qtBridge);
   setDialogRunner(new QtDialogRunner);
   setMessageBoxHandler(new QtMessageBoxes);
+}
+
+QRect shellPosition(const QRect& screen, int slot, const QSize& wanted) {
+  // The frame's border and title bar, which the window manager adds.
+  constexpr int borderWidth = 8, titleHeight = 32;
+  const int strip = screen.width() / 8;
+  const int step = (slot % ShellSlots) * ShellStep;
+  const int width = std::max(1, std::min(wanted.width(), screen.width() - strip - step - borderWidth));
+  const int height = std::max(1, std::min(wanted.height(), screen.height() - step - titleHeight));
+  return QRect(screen.left() + strip + step, screen.top() + step, width, height);
 }
 
 QWidget* widgetOf(Hwnd hwnd) {

@@ -9,6 +9,8 @@
 
 class QFont;
 class QPainter;
+class QRect;
+class QSize;
 class QWidget;
 
 namespace pm {
@@ -23,11 +25,27 @@ void initGui(int& argc, char** argv);
 // picture units as pels with the origin at the lower left (flippedRow).
 void renderFrame(QPainter& painter, const Frame& frame, int width, int height);
 
-// The screen's font of a logical font (its face, as a typewriter font).
+// The screen's font of a logical font: its face, as a typewriter font, at the
+// size of the desktop's font.
 QFont logicalQFont(const FontAttrs& attrs);
 
 // The widget of a frame, client or dialog handle (null when it has none yet).
 QWidget* widgetOf(Hwnd hwnd);
+
+// Where the shell puts a new frame window that asks for it (FCF_SHELLPOSITION):
+// the place of the `slot`-th of the windows open at once, on a screen whose
+// free area is `screen`, for a window that would like the size `wanted`.
+// The windows cascade down and to the right from the top of the screen,
+// clear of a strip along its left edge, where the main window and the results
+// monitor stand, and each is as large as it likes as far as it stays inside
+// the screen with its frame. The rectangle's corner is where the frame (its
+// title bar) starts, its size the window's own.
+QRect shellPosition(const QRect& screen, int slot, const QSize& wanted);
+
+// How many windows cascade before the next one starts again at the top, and
+// their step.
+constexpr int ShellSlots = 4;
+constexpr int ShellStep = 24;
 
 namespace test {
 // Runs the GUI's events until `done` holds; false when the limit passed first.

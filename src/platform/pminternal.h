@@ -63,6 +63,7 @@ struct WindowRecord {
   WindowProc proc = nullptr;
   unsigned classStyle = 0;
   int menuId = 0;
+  bool shellPosition = false;  // frame: placed where the shell puts a new window
   std::shared_ptr<MessageQueue> queue;
   std::thread::id thread;
   std::shared_ptr<DialogModel> dialog;

@@ -1,6 +1,7 @@
 // Drawing of a published picture with Qt.
 #include <QBrush>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
@@ -193,7 +194,10 @@ void drawItem(QPainter& p, const FrameItem& item, int height) {
 QFont logicalQFont(const FontAttrs& attrs) {
   QFont font(QString::fromStdString(attrs.faceName));
   font.setStyleHint(QFont::TypeWriter);
-  return font;
+  // The record names no size: the face takes the desktop font's size, as a
+  // painter on a window resolves it, so that the screen and a saved picture
+  // ask for the same size.
+  return font.resolve(QGuiApplication::font());
 }
 
 void renderFrame(QPainter& p, const Frame& frame, int width, int height) {

@@ -50,8 +50,16 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
+// The face as other viewers know it: font matching may name the foundry
+// after the family ("Nimbus Mono PS [urw]"), which no font list holds.
+std::string faceName(std::string family) {
+  const std::size_t open = family.rfind(" [");
+  if (!family.empty() && family.back() == ']' && open != std::string::npos && open > 0) family.erase(open);
+  return family;
+}
+
 std::string fontAttributes(const SvgFont& f) {
-  std::string family = escaped(f.family);
+  std::string family = escaped(faceName(f.family));
   std::string generic = f.monospace ? "monospace" : "sans-serif";
   return "font-family=\"" + (family.empty() ? generic : "'" + family + "', " + generic) + "\" font-size=\"" +
          num(f.pixelSize) + "\"";
@@ -92,15 +100,30 @@ class Writer {
   }
   static std::string at(P p) { return num(p.x) + " " + num(p.y); }
 
-  // Lines of one colour go into one path.
+  // Lines of one colour go into one path. A line that starts and ends on
+  // one point is a dot on screen (the pel it is on), but renderers drop a
+  // stroke of no length: it is written as that pel, filled.
   void polyline(const DisplayList& l, const Primitive& prim) {
+    if (prim.count == 0) return;
     if (prim.color != lineColor_) flushLines();
     lineColor_ = prim.color;
+    const P first = map(l.points[prim.first]);
+    bool dot = true;
+    for (std::uint32_t k = 1; k < prim.count && dot; ++k) {
+      const P p = map(l.points[prim.first + k]);
+      dot = p.x == first.x && p.y == first.y;
+    }
+    if (dot) {
+      dots_ += "M" + at({first.x - 0.5, first.y - 0.5}) + "h1v1h-1Z";
+      return;
+    }
     for (std::uint32_t k = 0; k < prim.count; ++k) lines_ += (k == 0 ? "M" : "L") + at(map(l.points[prim.first + k]));
   }
   void flushLines() {
     if (!lines_.empty()) out += stroked(lines_, lineColor_);
+    if (!dots_.empty()) out += "<path d=\"" + dots_ + "\" fill=\"" + hex(lineColor_) + "\" stroke=\"none\"/>\n";
     lines_.clear();
+    dots_.clear();
   }
   static std::string stroked(const std::string& d, long color) {
     return "<path d=\"" + d + "\" fill=\"none\" stroke=\"" + hex(color) +
@@ -110,22 +133,37 @@ class Writer {
   // A filled figure of closed rings (even-odd rule), in the primitive's
   // colour and pattern, with its outline when asked for.
   void figure(const std::vector<std::vector<P>>& rings, const Primitive& prim, bool fill, bool outline) {
-    std::string d;
+    // The rings through the pels' centres (as lines are drawn) and through
+    // their corners (as the screen fills).
+    std::string centres, corners;
     for (const auto& ring : rings) {
       if (ring.size() < 2) continue;
-      for (std::size_t k = 0; k < ring.size(); ++k) d += (k == 0 ? "M" : "L") + at(ring[k]);
-      d += "Z";
+      for (std::size_t k = 0; k < ring.size(); ++k) {
+        centres += (k == 0 ? "M" : "L") + at(ring[k]);
+        corners += (k == 0 ? "M" : "L") + at({ring[k].x - 0.5, ring[k].y - 0.5});
+      }
+      centres += "Z";
+      corners += "Z";
     }
-    if (d.empty()) return;
+    if (centres.empty()) return;
     const bool hatched = fill && prim.pattern == PATSYM_DIAG;
-    if (fill && !hatched)  // solid, and dense, which the screen fills nearly solid
-      out += "<path d=\"" + d + "\" fill=\"" + hex(prim.color) + "\" fill-rule=\"evenodd\" stroke=\"none\"/>\n";
+    // Solid, and dense, which the screen fills nearly solid. The screen
+    // fills the pels whose centres lie inside the figure, so that
+    // neighbouring figures meet without a gap and a line along the far edge
+    // of a figure stays in view. The figure is written through the pels'
+    // corners, where the screen's filled pels end, to be drawn without
+    // smoothing where the renderer can; where it smooths anyway, a slanted
+    // edge shared by two figures would show a pale seam, which a thin
+    // stroke in the fill's colour closes.
+    if (fill && !hatched)
+      out += "<path d=\"" + corners + "\" fill=\"" + hex(prim.color) + "\" fill-rule=\"evenodd\" stroke=\"" +
+             hex(prim.color) + "\" stroke-width=\"0.7\" shape-rendering=\"crispEdges\"/>\n";
     if (hatched) {
       const std::string h = hatch(rings);
       if (!h.empty()) out += stroked(h, prim.color);
     }
     if (outline)
-      out += "<path d=\"" + d + "\" fill=\"none\" stroke=\"" + hex(prim.color) + "\" stroke-width=\"1\"/>\n";
+      out += "<path d=\"" + centres + "\" fill=\"none\" stroke=\"" + hex(prim.color) + "\" stroke-width=\"1\"/>\n";
   }
 
   // The diagonal hatch of the screen, lines rising to the right at a
@@ -216,7 +254,7 @@ class Writer {
 
   const SvgPage& page_;
   Matrix m_;
-  std::string lines_;
+  std::string lines_, dots_;
   long lineColor_ = CLR_BLACK;
 };
 

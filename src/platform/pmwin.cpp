@@ -228,6 +228,7 @@ Hwnd WinCreateStdWindow(const char* className, const char* title, unsigned frame
     w->classStyle = cls.style;
   }
   frame->kind = WindowRecord::FrameWindow;
+  frame->shellPosition = (frameFlags & FCF_SHELLPOSITION) != 0;
   body->kind = WindowRecord::ClientWindow;
   body->proc = cls.proc;
   Hwnd f = registerWindow(frame);

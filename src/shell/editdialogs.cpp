@@ -72,7 +72,8 @@ int channel_set(Hwnd owner) {
   return button;
 }
 
-int coor_set(Hwnd owner) {
+int coor_set(Hwnd owner, bool* pressedOk) {
+  if (pressedOk) *pressedOk = false;
   Hwnd d = pm::WinLoadDlg(pm::HWND_DESKTOP, owner, 5200);
   if (!d) return 0;
   idial = clampNodeLine(idial, xnumber);
@@ -85,6 +86,7 @@ int coor_set(Hwnd owner) {
   shown.setf(d, 5205, "%9.4lf ", zdial);
   int result = 0;
   if (pm::WinProcessDlg(d) == ButtonOk) {
+    if (pressedOk) *pressedOk = true;
     readInteger(d, 5201, idial);
     readInteger(d, 5202, jdial);
     if (insideGrid(idial, jdial)) {

@@ -21,8 +21,10 @@ int channel_set(pm::Hwnd owner);
 
 // Dialog 5200 on node (`idial`, `jdial`) with `xdial`, `ydial`, `zdial` filled
 // in by the caller. 1 when the user pressed OK and the node lies in the grid
-// (the values are then in `idial` .. `zdial`), else 0.
-int coor_set(pm::Hwnd owner);
+// (the values are then in `idial` .. `zdial`), else 0. `pressedOk`, when
+// given, tells whether the dialog ended with OK (a 0 then means a node
+// outside the grid) or was closed otherwise.
+int coor_set(pm::Hwnd owner, bool* pressedOk = nullptr);
 
 // A node number brought into 1 .. n as the dialogs do it: below 2 gives 1,
 // above n gives n.

@@ -145,7 +145,8 @@ void coordinatesCommand(Hwnd hwnd) {
     ydial = yval[idial][jdial];
     zdial = zval[idial][jdial][1];
   }
-  if (coor_set(hwndEditFrame) == 1) {
+  bool ok = false;
+  if (coor_set(hwndEditFrame, &ok) == 1) {
     {
       std::lock_guard lock(modelLock);
       xval[idial][jdial] = xdial;
@@ -153,7 +154,7 @@ void coordinatesCommand(Hwnd hwnd) {
       zval[idial][jdial][1] = zdial;
     }
     redraw(hwnd);
-  } else {
+  } else if (ok) {  // Cancel, Help and Escape only close the dialog
     errorBox("You filled out something wrong in the dialog box");
   }
 }
@@ -168,33 +169,52 @@ void keepBeds() {
     for (int j = 1; j <= ynumber; ++j) keptBeds[std::size_t(i - 1) * ynumber + (j - 1)] = zval[i][j][1];
 }
 
-bool bedEdited(int i, int j) {
-  if (keptBeds.size() != std::size_t(xnumber) * std::size_t(ynumber)) return true;
-  return zval[i][j][1] != keptBeds[std::size_t(i - 1) * ynumber + (j - 1)];
-}
+bool bedsKept() { return keptBeds.size() == std::size_t(xnumber) * std::size_t(ynumber); }
+
+double keptBed(int i, int j) { return keptBeds[std::size_t(i - 1) * ynumber + (j - 1)]; }
+
+bool bedEdited(int i, int j) { return !bedsKept() || zval[i][j][1] != keptBed(i, j); }
 
 // Apply changes: the editor, the generators and the bed interpolation move
 // only the bed node of a column; its levels 2..n still stand where the old
 // bed put them. Every edited column is laid out again between its new bed and
 // its kept surface (or roof), as a bed change does, so that the solver's
 // geometry is computed from the edited grid. A column whose bed reaches its
-// surface cannot be laid out: then nothing is applied.
+// surface cannot be laid out: then nothing is applied, and such a bed goes
+// back to the one its column was laid out for, so that no picture and no
+// koordina.new holds a bed above its water.
 void applyChanges() {
   std::string refused;
   {
     std::lock_guard lock(modelLock);
     if (!zval) return;
-    for (int i = 1; i <= xnumber && refused.empty(); ++i)
-      for (int j = 1; j <= ynumber && refused.empty(); ++j)
-        if (bedEdited(i, j) && !(zval[i][j][1] < zval[i][j][znumber]))
-          refused = cformat("The bed of node i=%d j=%d (%.4f m) is at or above its %s (%.4f m).\n"
-                            "The changes are not applied.",
-                            i, j, zval[i][j][1], FlagRoof == 0 ? "roof" : "water surface", zval[i][j][znumber]);
+    const char* surface = FlagRoof == 0 ? "roof" : "water surface";
+    int more = 0;
+    for (int i = 1; i <= xnumber; ++i)
+      for (int j = 1; j <= ynumber; ++j) {
+        if (!bedEdited(i, j) || zval[i][j][1] < zval[i][j][znumber]) continue;
+        if (!refused.empty()) {
+          ++more;
+        } else {
+          refused = cformat("The bed of node i=%d j=%d (%.4f m) is at or above its %s (%.4f m).\n", i, j,
+                            zval[i][j][1], surface, zval[i][j][znumber]);
+          if (bedsKept())
+            refused += cformat("It goes back to %.4f m, its bed at the last Apply changes (or when the editor "
+                               "opened).\n",
+                               keptBed(i, j));
+        }
+        if (bedsKept()) zval[i][j][1] = keptBed(i, j);
+      }
+    if (more > 0 && bedsKept())
+      refused += cformat("%d more %s at or above %s %s %s back as well.\n", more, more == 1 ? "node" : "nodes",
+                         more == 1 ? "its" : "their", surface, more == 1 ? "goes" : "go");
     if (refused.empty()) {
       for (int i = 1; i <= xnumber; ++i)
         for (int j = 1; j <= ynumber; ++j)
           if (bedEdited(i, j)) stretchColumn(i, j, zval[i][j][1]);
       keepBeds();
+    } else {
+      refused += "The changes are not applied.";
     }
   }
   // The box waits for the user: no lock is held.

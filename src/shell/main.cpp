@@ -6,6 +6,7 @@
 #include "model/fatal.h"
 #include "model/flags.h"
 #include "model/kyalloc.h"
+#include "model/solverthreads.h"
 #include "platform/pmgui.h"
 #include "platform/pmwin.h"
 #include "shell/ResultsMonitor.h"
@@ -21,6 +22,8 @@ int main() {
   static char name[] = "kvora";
   static char* argv[] = {name, nullptr};
   pm::initGui(argc, argv);
+  // A thread setting that is not taken as it stands is said at the start.
+  environmentThreadSettings();
   // A fatal error is shown before the program ends (the runner and the tests
   // end at once).
   setFatalNotice(showFatalError);

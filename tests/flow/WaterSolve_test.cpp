@@ -225,6 +225,77 @@ TEST_F(WaterSolveTest, TheSettlingBasinHasOneSteadyFlow) {
   }
 }
 
+// A backward-facing step built as a blocked-out box: 1 m of water at 1 m/s
+// over a box 0.5 m high and 2 m long on a flat bed, then 5 m of channel
+// 1.5 m deep, 6 m wide in seven cells, dx = 0.1 m, 30 levels of 0.05 m, a
+// rigid lid; the water enters above the box. The flow separates at the edge of the box and reattaches on
+// the bed downstream; the run converges to the residual limit, and on the
+// centre line the near-bed velocity changes sign 5.5 to 6 step heights
+// behind the step, as k-epsilon computations of such steps give (and 6 to 7
+// in experiments).
+TEST_F(WaterSolveTest, AStepBuiltAsABlockedOutBoxConvergesAndReattachesAtAboutSixStepHeights) {
+  const int up = 20, down = 50, lines = 8, levels = 31;
+  const double dx = 0.1, width = 6.0, step = 0.5;
+  const int nx = up + down + 1;
+  std::string control = "T   step\nG 1 " + std::to_string(nx) + " " + std::to_string(lines) + " " +
+                        std::to_string(levels) + " 1\nG 3";
+  for (int k = 0; k < levels; ++k) control += " " + std::to_string(100.0 * k / (levels - 1));
+  const std::string box = std::to_string(up + 1), y = std::to_string(lines), z = std::to_string(levels);
+  control += "\nW 1 50 6.0 1.5\nW 2 2 1 " + std::to_string(nx) + "\nG 13 2 2 " + box + " 2 " + y +
+             " 2 11\nG 7 0 1 2 " + y + " 12 " + z + " 0 0 6.0 1.0 0.0 0.0\nG 7 1 -1 2 " + y + " 2 " + z +
+             " 0 0 6.0 1.0 0.0 0.0\nK 1 2000 9000\nK 2 0 1\nK 3 0.8 0.8 0.8 0.3 0.5 0.5\nK 5 0 0 0 1 0 0\n"
+             "F 7 C      \n";  // the water enters and leaves only through the G 7 faces
+  writeFile("control", control);
+  std::string nodes;
+  for (int i = 1; i <= nx; ++i)
+    for (int j = 1; j <= lines; ++j)
+      nodes += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string((i - 1) * dx) + " " +
+               std::to_string((j - 1) * width / (lines - 1)) + " 0\n";
+  writeFile("koordina", nodes);
+  prepare();
+  solve();
+  ASSERT_TRUE(logHas("Solution converged\r\n"));
+  for (int e = 1; e <= 6; ++e) EXPECT_LT(MaxResidual[e], 0.001) << e;
+  const int j = (lines + 3) / 2;  // the centre cell
+  ASSERT_LT(xvel[up + 2][j][2], 0.0);  // the water flows back behind the step
+  double reattachment = 0.0;
+  for (int i = up + 3; i <= nx && reattachment == 0.0; ++i) {
+    const double a = xvel[i - 1][j][2], b = xvel[i][j][2];
+    // Cell i has its centre at (i - 1.5) dx.
+    if (a < 0.0 && b >= 0.0) reattachment = (i - 2.5 + a / (a - b)) * dx - up * dx;
+  }
+  EXPECT_GT(reattachment / step, 5.3);
+  EXPECT_LT(reattachment / step, 6.3);
+}
+
+// The RNG model on the settling basin, whose jet strains the flow hard in the
+// transition: it converges with the example's settings and with the
+// defaults (no block correction, k and epsilon relaxed with 0.5) to one
+// flow, which carries the discharge through every section.
+TEST_F(WaterSolveTest, TheRngModelConvergesOnTheSettlingBasin) {
+  std::vector<double> first;
+  for (const char* settings : {"", "K 3 0.8 0.8 0.8 0.2 0.5 0.5\nK 5 0 0 0 0 0 0\n"}) {
+    SCOPED_TRACE(settings);
+    resetModelState();
+    copyExample("basin");
+    writeFile("control", readFile("control") + "F 24 1\n" + settings);
+    prepare();
+    solve();
+    ASSERT_TRUE(logHas("Solution converged\r\n"));
+    for (int i = 1; i <= xnumber; ++i) EXPECT_NEAR(sectionFlux(i), 1000.0 * discharge, 1e-3 * 1000.0 * discharge) << i;
+    std::vector<double> u;
+    double largest = 0;
+    for (int i = 2; i <= xnumber; ++i)
+      for (int j = 2; j <= ynumber; ++j)
+        for (int k = 2; k <= znumber; ++k) {
+          u.push_back(xvel[i][j][k]);
+          largest = std::max(largest, std::fabs(xvel[i][j][k]));
+        }
+    if (first.empty()) first = u;
+    for (std::size_t n = 0; n < u.size(); ++n) ASSERT_NEAR(u[n], first[n], 1e-3 * largest) << n;
+  }
+}
+
 TEST_F(WaterSolveTest, NoIterationsWriteTheResultAtOnce) {
   copyExample("channel");
   prepare();

@@ -273,6 +273,36 @@ TEST_F(TurbulenceTest, RngEtaIsShearRateTimesTurbulentTimeScale) {
   }
 }
 
+// The epsilon equation of a cell in strong shear, solved by itself as the
+// outer iteration solves it (the terms of the current epsilon, relaxed with
+// 0.7), closes on the epsilon at which the RNG sink balances its production,
+// 1.42 * 0.719 P = C2*(eta) rho V eps with eta = G k / eps: from below, where
+// eta is 10 and C2* negative, and from above. The balance lies at eta = 5,
+// where C2* falls steeply with eta.
+TEST_F(TurbulenceTest, RngEpsilonSettlesWhereItsSinkBalancesProduction) {
+  const double G = 1.0, k = 0.01, etaBalance = 5.0, relax = 0.7;
+  const double epsBalance = G * k / etaBalance;
+  const double gamma = 1000.0 * rngC2Star(etaBalance) * epsBalance / (1.42 * 0.719 * G * G);
+  boxGrid(5, 4, {0, 20, 40, 60, 80, 100}, 1.0, 1.0, 1.0);
+  TurbulenceModel = 1;
+  Equation = 6;
+  fillField(gama, gamma);
+  fillField(kinen, k);
+  setVelocity({[&](double, double, double z) { return G * z; }, [](double, double, double) { return 0.0; },
+               [](double, double, double) { return 0.0; }});
+  for (const double start : {0.5 * epsBalance, 2.0 * epsBalance}) {
+    SCOPED_TRACE(start);
+    double eps = start;
+    for (int n = 0; n < 60; ++n) {
+      fillField(epsilon, eps);
+      turbulence();
+      ASSERT_GT(wap[3][3][3], 0.0) << n;
+      eps = relax * source[3][3][3] / wap[3][3][3] + (1.0 - relax) * eps;
+    }
+    EXPECT_NEAR(eps, epsBalance, 1e-9 * epsBalance);
+  }
+}
+
 TEST_F(TurbulenceTest, NegativeKGivesFiniteTerms) {
   for (int model : {0, 1})
     for (int equation : {5, 6}) {

@@ -1,7 +1,13 @@
 // Drawing into a retained segment without a window.
 #pragma once
 
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <QSvgRenderer>
+
 #include <atomic>
+#include <string>
 
 #include "platform/pmgpi.h"
 #include "platform/pmgui.h"
@@ -35,6 +41,19 @@ bool savedPicture(Save save) {
   const bool finished = processEventsUntil([&] { return done.load(); });
   onMetafileSaved(nullptr);
   return finished && ok;
+}
+
+// A saved picture as Qt's SVG renderer draws it on its page of 980 by 680
+// pels, one page unit to a pel, on white; a null image when the file is no
+// SVG the renderer takes.
+inline QImage savedPage(const std::string& path) {
+  QSvgRenderer svg(QString::fromStdString(path));
+  if (!svg.isValid()) return {};
+  QImage page(980, 680, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter p(&page);
+  svg.render(&p);
+  return page;
 }
 
 }  // namespace pm::test

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include "flow/prepareCase.h"
@@ -425,6 +429,39 @@ TEST_F(MapWindowTest, BedChangeAppliedAndTakenBackUnlessAFlowRuns) {
   EXPECT_EQ(recorder.boxes().size(), 1u);
   EXPECT_EQ(retained(), shown);
   setMessageBoxHandler(gui);
+}
+
+// The map's texts (in its typewriter face) stand as high in the saved
+// picture, drawn one page unit to a pel, as on the screen: the file gives
+// the size the screen draws with, in its own units. (Qt's renderer takes no
+// list of families and draws the texts in its own face, so their height,
+// not their width, is compared.)
+TEST_F(MapWindowTest, SavedTextsAreAsLargeAsOnTheScreen) {
+  movey = 0.5;  // the channel 200 units up, clear of the band
+  open();
+  QWidget* view = nullptr;
+  ASSERT_TRUE(test::processEventsUntil([&] { return (view = widgetOf(client)) && view->isVisible(); }));
+  const QImage screen = view->grab().toImage();
+  ASSERT_TRUE(test::savedPicture([&] { command(100); }));
+  close();
+  const std::string svg = readFile("mapfile.met");
+  EXPECT_NE(svg.find(", monospace\" font-size=\""), std::string::npos);
+  EXPECT_NE(svg.find(">Map</text>"), std::string::npos);
+  const QImage saved = test::savedPage(folder + "/mapfile.met");
+  ASSERT_FALSE(saved.isNull());
+  // The dark pels of "Map", at (21, 60): from the foot of its p to the top
+  // of its M.
+  auto inked = [](const QImage& img) {
+    QRect box;
+    for (int x = 15; x <= 65; ++x)
+      for (int y = 48; y <= 80; ++y)
+        if (img.pixelColor(x, flippedRow(y, img.height())).lightness() < 128) box |= QRect(x, y, 1, 1);
+    return box;
+  };
+  const QRect onScreen = inked(screen), inFile = inked(saved);
+  ASSERT_GE(onScreen.height(), 8);
+  EXPECT_NEAR(inFile.top(), onScreen.top(), 1);
+  EXPECT_NEAR(inFile.height(), onScreen.height(), 1) << "on screen " << onScreen.height() << " pels high";
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
 
 #include <gtest/gtest.h>
 
@@ -295,14 +293,8 @@ TEST_F(ThreeWindowTest, SaveWritesTheBedPictureWithItsHatchedCells) {
   EXPECT_NE(readFile("bedfile.met").find("Increase"), std::string::npos);
   const std::vector<Point> ring = cell(5, 4).ring;
   close();
-  QSvgRenderer svg(QString::fromStdString(folder + "/bedfile.met"));
-  ASSERT_TRUE(svg.isValid());
-  QImage page(980, 680, QImage::Format_RGB32);
-  page.fill(Qt::white);
-  {
-    QPainter p(&page);
-    svg.render(&p);
-  }
+  const QImage page = test::savedPage(folder + "/bedfile.met");
+  ASSERT_FALSE(page.isNull());
   // The pels around the cell's centre (a parallelogram some 14 by 63 units).
   ASSERT_EQ(ring.size(), 5u);
   const int cx = (ring[0].x + ring[1].x + ring[2].x + ring[3].x) / 4, cy = (ring[0].y + ring[1].y + ring[2].y + ring[3].y) / 4;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/ModelLock.h"
+#include "support/testcase.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,6 +103,39 @@ TEST(ModelLock, WaitersAreServedInTheOrderTheyAsked) {
   computation.unlock();
   for (std::thread& t : waiters) t.join();
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+// A thread that lets go of a lock it does not hold would let the next caller
+// in beside the holder, or leave a free lock that the next caller waits for
+// forever: the program ends as on an internal error instead, saying so.
+using ModelLockDeathTest = CaseFolderTest;
+
+TEST_F(ModelLockDeathTest, UnlockByAThreadThatDoesNotHoldItEndsTheProgram) {
+  struct Case {
+    const char* name;
+    bool heldByAnother;
+  };
+  for (const Case& c : {Case{"the lock is free", false}, Case{"another thread holds it", true}}) {
+    SCOPED_TRACE(c.name);
+    auto child = [&] {
+      ModelLock lock;
+      std::thread holder;
+      if (c.heldByAnother) {
+        holder = std::thread([&] { lock.lock(); });
+        holder.join();
+      }
+      lock.unlock();
+      // Not reached with the fault caught: the lock would now be taken twice,
+      // or wait forever on a free lock.
+      if (lock.try_lock()) std::_Exit(0);
+      lock.lock();
+      std::_Exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(256 - 5),
+                "internal error: a thread lets go of the model lock without holding it");
+    EXPECT_NE(readFile("boogie").find("Internal error: a thread lets go of the model lock without holding it"),
+              std::string::npos);
+  }
 }
 
 }  // namespace

@@ -56,10 +56,18 @@ TEST_F(ConcFiles, WrittenConresReadsBackAsConresPre) {
       }
 }
 
+// What the results monitor was handed last.
+std::string monitorMessage;
+
+// A missing file changes nothing, and the monitor says so.
 TEST_F(ConcFiles, AMissingFileChangesNothing) {
   clear(0.5);
+  monitorMessage.clear();
+  setMonitorSink([](const MonitorSnapshot& s) { monitorMessage = s.message; });
   EXPECT_EQ(readConRes(), 1);
+  setMonitorSink(nullptr);
   EXPECT_STREQ(mc_message, "have not used 'conres.pre ' file ");
+  EXPECT_EQ(monitorMessage, "have not used 'conres.pre ' file ");
   EXPECT_EQ(conc[1][2][2][2], 0.5);
 }
 

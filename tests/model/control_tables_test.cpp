@@ -14,6 +14,7 @@
 #include "model/kyalloc.h"
 #include "model/scanner.h"
 #include "model/sediment.h"
+#include "model/settings.h"
 #include "model/tables.h"
 #include "support/testcase.h"
 
@@ -427,23 +428,6 @@ const RejectCase rejectCases[] = {
     {"G12_concentration", 'G', 12, "1 0.1 1.5", "Input error for G 12, concentration, in control"},
     {"G13_type", 'G', 13, "4 2 3 2 3 2 3", "Input error for G 13 in control"},
     {"G13_j2", 'G', 13, "0 3 4 2 8 2 3", "Input error for G 13 in control"},
-    // Whatever its type, a box on the first or last section of cells closes
-    // faces of the grid's ends.
-    {"G13_inlet_type0", 'G', 13, "0 2 3 3 4 2 3",
-     "Input error for G 13 in control\nBlocked-out box 1 (type 0, i 2-3, j 3-4, k 2-3) lies on the first section of "
-     "cells (i = 2): it would close the open faces of the grid's upstream end\n"},
-    {"G13_inlet_type1", 'G', 13, "1 2 2 2 7 2 6", 
-     "Input error for G 13 in control\nBlocked-out box 1 (type 1, i 2-2, j 2-7, k 2-6) lies on the first section of "
-     "cells (i = 2): it would close the open faces of the grid's upstream end\n"},
-    {"G13_inlet_type3", 'G', 13, "3 2 5 3 4 3 4", 
-     "Input error for G 13 in control\nBlocked-out box 1 (type 3, i 2-5, j 3-4, k 3-4) lies on the first section of "
-     "cells (i = 2): it would close the open faces of the grid's upstream end\n"},
-    {"G13_outlet_layer_type0", 'G', 13, "0 8 11 3 4 2 6",
-     "Input error for G 13 in control\nBlocked-out box 1 (type 0, i 8-11, j 3-4, k 2-6) reaches the last section of "
-     "cells (i = 10): it would close the open faces of the grid's downstream end\n"},
-    {"G13_last_section_type2", 'G', 13, "2 10 10 3 4 2 3", 
-     "Input error for G 13 in control\nBlocked-out box 1 (type 2, i 10-10, j 3-4, k 2-3) reaches the last section of "
-     "cells (i = 10): it would close the open faces of the grid's downstream end\n"},
     {"G14_equation", 'G', 14, "7 2 2 2", "Input error for G 14 in control"},
     {"G14_i", 'G', 14, "1 12 2 2", "Input error for G 14 in control"},
     {"G14_boundary_cell", 'G', 14, "1 11 2 2", "Input error for G 14 in control"},
@@ -486,6 +470,86 @@ TEST_P(RejectedRecord, EndsWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Records, RejectedRecord, ::testing::ValuesIn(rejectCases),
                          ByName());
+
+// ---------------------------------------------------------------------------
+// Blocked-out boxes over the faces the flow enters or leaves by
+
+struct BoxCase {
+  const char* name;
+  const char* box;      // the values of a G 13 data set
+  const char* records;  // G 7 data sets, "" for none
+  bool optionC;         // default inflow and outflow set to zero
+  const char* lines;    // what the check logs before exit 1, "" when the box is taken
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+  *os << "G 13 " << c.box << (*c.records ? " with G 7 records" : " without G 7 records") << (c.optionC ? ", C" : "");
+}
+
+// The 10 x 6 x 5 grid: inflow over the upper levels k 4..5 of the inlet, outflow
+// over the whole outlet.
+const char* const upperInflow = "0 1 2 6 4 5 0 0 1.0 0 0 0 G 7 1 -1 2 6 2 5 0 1 1.0 0 0 0";
+
+const BoxCase boxCases[] = {
+    {"inlet_type0", "0 2 3 3 4 2 3", "", false,
+     "Input error for G 13 in control\nBlocked-out box 1 (type 0, i 2-3, j 3-4, k 2-3) lies on the first section of "
+     "cells (i = 2): it would close the open faces of the grid's upstream end\n"},
+    {"inlet_type1", "1 2 2 2 6 2 5", "", false,
+     "Input error for G 13 in control\nBlocked-out box 1 (type 1, i 2-2, j 2-6, k 2-5) lies on the first section of "
+     "cells (i = 2): it would close the open faces of the grid's upstream end\n"},
+    {"inlet_type3", "3 2 5 3 4 3 4", "", false,
+     "Input error for G 13 in control\nBlocked-out box 1 (type 3, i 2-5, j 3-4, k 3-4) lies on the first section of "
+     "cells (i = 2): it would close the open faces of the grid's upstream end\n"},
+    {"outlet_layer_type0", "0 8 11 3 4 2 5", "", false,
+     "Input error for G 13 in control\nBlocked-out box 1 (type 0, i 8-11, j 3-4, k 2-5) reaches the last section of "
+     "cells (i = 10): it would close the open faces of the grid's downstream end\n"},
+    {"last_section_type2", "2 10 10 3 4 2 3", "", false,
+     "Input error for G 13 in control\nBlocked-out box 1 (type 2, i 10-10, j 3-4, k 2-3) reaches the last section of "
+     "cells (i = 10): it would close the open faces of the grid's downstream end\n"},
+    {"inner_box", "3 3 9 2 6 2 4", "", false, ""},
+    // Records without option C leave the default inflow through the whole inlet.
+    {"records_without_C", "2 2 5 2 6 2 3", upperInflow, false,
+     "Input error for G 13 in control\nBlocked-out box 1 (type 2, i 2-5, j 2-6, k 2-3) lies on the first section of "
+     "cells (i = 2): it would close the open faces of the grid's upstream end\n"},
+    // A step: the box under the inflow, which enters above it.
+    {"step_under_the_inflow", "2 2 5 2 6 2 3", upperInflow, true, ""},
+    {"box_behind_the_inflow", "2 2 5 2 6 2 4", upperInflow, true,
+     "Input error for G 13 in control\nBlocked-out box 1 (type 2, i 2-5, j 2-6, k 2-4) covers cells behind the faces "
+     "of G 7 record 1: it would close faces through which the flow enters\n"},
+    {"box_before_the_outflow", "0 9 10 4 4 5 5", upperInflow, true,
+     "Input error for G 13 in control\nBlocked-out box 1 (type 0, i 9-10, j 4-4, k 5-5) covers cells behind the "
+     "faces of G 7 record 2: it would close faces through which the flow leaves\n"},
+    {"box_under_a_surface_inflow", "0 4 5 3 4 4 5", "0 -3 4 4 3 3 0 0 0.1 0 0 0", true,
+     "Input error for G 13 in control\nBlocked-out box 1 (type 0, i 4-5, j 3-4, k 4-5) covers cells behind the "
+     "faces of G 7 record 1: it would close faces through which the flow enters\n"},
+};
+
+class BlockedBoxTable : public ControlTables, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(BlockedBoxTable, RefusesBoxesOverOpenFaces) {
+  const BoxCase& c = GetParam();
+  readRecord('G', 13, c.box);
+  std::string records = c.records;
+  while (!records.empty()) {
+    const std::size_t next = records.find(" G 7 ");
+    readRecord('G', 7, records.substr(0, next));
+    records = next == std::string::npos ? "" : records.substr(next + 5);
+  }
+  FlagInZero = c.optionC ? 0 : 1;
+  auto check = [] {
+    Log log(TextFile::Create);
+    checkBlockedBoxes(log);
+  };
+  if (*c.lines) {
+    expectExit(check, 1, c.lines);
+  } else {
+    check();
+    EXPECT_EQ(OutBlockNo, 1);
+  }
+  FlagInZero = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, BlockedBoxTable, ::testing::ValuesIn(boxCases), ByName());
 
 TEST_F(ControlTables, ManySizesWarnOnG12) {
   lnumber = 11;

@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "platform/pmdlg.h"
 #include "platform/pmgui.h"
 #include "platform/pmres.h"
@@ -255,6 +260,53 @@ TEST_F(DialogTest, GuiRunTypedValuesComeBackOnOkEscapeCancels) {
   });
   EXPECT_EQ(edit(s), DID_CANCEL);
   EXPECT_EQ(s.lines, 17);
+}
+
+// Return presses OK in every dialog that has one: each built-in template
+// makes its OK button the default, and a Return typed into the Geometry
+// input's length field ends the dialog with OK.
+TEST_F(DialogTest, ReturnPressesOkInEveryDialog) {
+  const std::filesystem::path folder = std::filesystem::path(KVORA_EXAMPLES_DIR).parent_path() / "resources";
+  int withOk = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".txt") continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ResourceSet set;
+    std::string error;
+    ASSERT_TRUE(parseResources(text, entry.path().filename().string(), set, error)) << error;
+    for (const DialogTemplate& d : set.dialogs)
+      for (const DialogItem& it : d.items)
+        if (it.kind == DialogItem::Button && it.text == "OK") {
+          ++withOk;
+          EXPECT_TRUE(it.defaultButton) << d.id << " " << d.title;
+        }
+  }
+  EXPECT_GE(withOk, 6);
+
+  QTimer::singleShot(0, [] {
+    QLineEdit* length = item<QLineEdit>(5203);
+    ASSERT_NE(length, nullptr);
+    length->setFocus();
+    length->setText("42.5");
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(length, &ret);
+  });
+  // Should Return not end it, Escape does after a while (while this test runs only).
+  QTimer stuck;
+  stuck.setSingleShot(true);
+  QObject::connect(&stuck, &QTimer::timeout, [] {
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    if (QWidget* modal = QApplication::activeModalWidget()) QApplication::sendEvent(modal, &esc);
+  });
+  stuck.start(2000);
+  Hwnd d = WinLoadDlg(HWND_DESKTOP, NULLHANDLE, 2001);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(WinProcessDlg(d), 3779);
+  char text[16];
+  WinQueryDlgItemText(d, 5203, sizeof text, text);
+  EXPECT_STREQ(text, "42.5");
+  WinDestroyWindow(d);
 }
 
 TEST_F(DialogTest, WindowThreadRunsADialogAndAMessageBoxThroughTheGui) {

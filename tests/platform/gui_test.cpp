@@ -3,12 +3,15 @@
 // pictures as SVG.
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRect>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QWidget>
 #include <atomic>
@@ -382,6 +385,63 @@ TEST_F(GuiTest, TheGuiThreadRunsItsOwnWindowBehindTheSameCalls) {
     if (l.msg != WM_PAINT) got.push_back(l.msg);  // the first paint comes when the queue is empty
   EXPECT_EQ(got, (std::vector<Msg>{WM_CREATE, WM_COMMAND, 999, WM_CLOSE, WM_DESTROY}));
   EXPECT_EQ(SHORT1FROMMP(mainLog[1].mp1), 5632u);
+}
+
+// On a 1024 x 768 screen the main window (400 x 60 at 30, 408 from the top
+// left) and the results monitor (at 4, 620) keep their left parts, with the
+// main window's first menus, clear of every new window; the windows cascade
+// by one step each and stay inside the screen with their frames, the first
+// as tall as its picture. On a large screen a window is as large as its
+// picture asks.
+TEST(ShellPosition, WindowsCascadeInsideTheScreenClearOfTheMainWindow) {
+  const QRect small(0, 0, 1024, 768);
+  const QSize wanted(980, 699);
+  const QRect first = shellPosition(small, 0, wanted);
+  EXPECT_EQ(first.height(), wanted.height());
+  for (int slot = 0; slot <= ShellSlots; ++slot) {
+    SCOPED_TRACE(slot);
+    const QRect place = shellPosition(small, slot, wanted);
+    const int step = (slot % ShellSlots) * ShellStep;
+    EXPECT_EQ(place.topLeft(), first.topLeft() + QPoint(step, step));
+    EXPECT_GE(place.left(), 30 + 90);  // "File" and "Input Editor" of the main window
+    EXPECT_GE(place.left(), 4 + 90);   // the monitor's first column
+    EXPECT_LE(place.right() + 8, small.right());
+    EXPECT_LE(place.bottom() + 32, small.bottom());
+    EXPECT_GE(place.width(), 700);  // the picture's frame across
+    EXPECT_GE(place.height(), 600);
+  }
+  EXPECT_EQ(shellPosition(QRect(0, 0, 1920, 1080), 2, wanted).size(), wanted);
+  EXPECT_EQ(shellPosition(QRect(0, 0, 1920, 1080), 2, wanted).topLeft(), QPoint(240 + 48, 48));
+}
+
+// Windows made one after another take the free places of the cascade; a
+// window that its owner places itself (the main window) frees its place, and
+// so does a closed one.
+TEST_F(GuiTest, NewWindowsTakeTheFreePlacesOfTheCascade) {
+  Hab hab = WinInitialize();
+  Hmq hmq = WinCreateMsgQueue(hab);
+  WinRegisterClass(hab, "Cascade Window", [](Hwnd h, Msg m, Mp a, Mp b) { return WinDefWindowProc(h, m, a, b); },
+                   CS_SIZEREDRAW);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  auto open = [](Hwnd& client) { return WinCreateStdWindow("Cascade Window", " Cascade ", 0xC3F, 0, &client); };
+  auto at = [](Hwnd client) { return widgetOf(client)->window()->pos(); };
+  Hwnd c[5];
+  Hwnd main = open(c[0]);
+  WinSetWindowPos(main, 30, 300, 400, 60);
+  Hwnd first = open(c[1]), second = open(c[2]);
+  const QSize wanted = widgetOf(c[1])->window()->size();
+  EXPECT_EQ(at(c[1]), shellPosition(screen, 0, wanted).topLeft());
+  EXPECT_EQ(at(c[2]), shellPosition(screen, 1, wanted).topLeft());
+  EXPECT_EQ(at(c[2]) - at(c[1]), QPoint(ShellStep, ShellStep));
+  EXPECT_GE(wanted.width(), 980);  // the test screen has room for the whole picture
+  WinDestroyWindow(first);
+  Hwnd third = open(c[3]), fourth = open(c[4]);
+  EXPECT_EQ(at(c[3]), shellPosition(screen, 0, wanted).topLeft());
+  EXPECT_EQ(at(c[4]), shellPosition(screen, 2, wanted).topLeft());
+  for (Hwnd f : {main, second, third, fourth}) WinDestroyWindow(f);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  WinDestroyMsgQueue(hmq);
+  WinTerminate(hab);
 }
 
 TEST(GuiStart, NumbersStayInTheCLocale) {

@@ -156,10 +156,15 @@ TEST_F(DriverTest, BasinComputesFlowSedimentAndOpensTheMapOnBedChanges) {
 // Write control after a sediment run writes the case as it was read: its
 // control.new, copied over control, computes the same morphological step.
 TEST_F(DriverTest, ControlNewWrittenAfterASedimentRunGivesTheSameStep) {
+  // The map window the first run opened clears its flag on its own thread.
+  auto clearFlags = [] {
+    std::lock_guard<std::mutex> flags(flagLock);
+    for (int* f : allFlags) *f = 0;
+  };
   for (const char* name : {"slope-sediment", "basin"}) {
     SCOPED_TRACE(name);
     resetModelState();
-    for (int* f : allFlags) *f = 0;
+    clearFlags();
     copyExample(name);
     runDriver();
     ASSERT_EQ(std::string(run, 4), " WIS");
@@ -167,7 +172,7 @@ TEST_F(DriverTest, ControlNewWrittenAfterASedimentRunGivesTheSameStep) {
     writeControl();
     const std::string written = readFile("control.new");
     resetModelState();
-    for (int* f : allFlags) *f = 0;
+    clearFlags();
     writeFile("control", written);
     runDriver();
     EXPECT_NEAR(stime, step, 1e-6 * step);

@@ -23,6 +23,8 @@
 #include "model/fatal.h"
 #include "model/flags.h"
 #include "model/grid.h"
+#include "model/parallel.h"
+#include "model/solverthreads.h"
 #include "model/status.h"
 #include "platform/pmgui.h"
 #include "platform/pmtest.h"
@@ -179,6 +181,38 @@ TEST_F(FatalBoxTest, TheGuiThreadShowsTheBoxWhileTheFailingThreadWaitsWithoutThe
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(256 - 2),
               "SHOWN \\[KVORA stops\\]\nKVORA stops with exit code -2 \\(seen as 254\\)\\.\n\nThe last lines of the "
               "log 'boogie':\nfirst line\nError in metric, cell height");
+}
+
+// A fatal end on one of the other threads of a solver loop's team: the
+// thread that started the loop holds the model lock and waits for the team at
+// the loop's end, so the GUI thread, which takes the lock for its own work,
+// could never show the box. The program ends at once with the code and says
+// on standard error why no box was shown.
+TEST_F(FatalBoxTest, AFatalEndInsideAParallelLoopEndsTheProgramWithoutTheBox) {
+  writeFile("boogie", "Error in levels of porosity, i,j,k=7 2 1\n");
+  auto child = [] {
+    setFatalNotice(showFatalError);
+    std::thread computation([] {
+      std::lock_guard hold(modelLock);
+      setSolverThreads(4);
+      // Planes 7 and 8 belong to the team's last thread.
+      forEachPlane(1, 8, [](int i) {
+        if (i == 8) fatal_exit(-3);
+      });
+    });
+    computation.detach();
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [] {
+      std::lock_guard hold(modelLock);
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        box->button(QMessageBox::Ok)->click();
+    });
+    user.start(5);
+    pm::test::processEventsUntil([] { return false; }, 20000);
+    std::_Exit(99);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(256 - 3),
+              "KVORA stops with exit code -3 on a thread of a solver loop's team; the reason is in the log 'boogie'");
 }
 
 TEST_F(FatalBoxTest, WithoutALogTheStatusMessageIsTheReason) {

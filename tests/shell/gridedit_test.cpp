@@ -34,6 +34,7 @@
 #include "platform/pmwin.h"
 #include "shell/bedinter.h"
 #include "shell/gridedit.h"
+#include "shell/writekoor.h"
 #include "support/testcase.h"
 
 using namespace pm;
@@ -250,31 +251,43 @@ TEST_F(GridEditTest, MakeMapDrawsTheBedPointsInFiveLevelClasses) {
 }
 
 TEST_F(GridEditTest, CoordinatesDialogEditsThePickedNodeOrReportsARefusal) {
-  test::ScriptedDialogRunner script;
-  test::MessageBoxRecorder boxes;
-  DialogRunner* previousRunner = setDialogRunner(&script);
-  MessageBoxHandler* previousBoxes = setMessageBoxHandler(&boxes);
+  scriptDialogs();
   editButtonDown(NULLHANDLE, 140, 28);  // picks node (3, 3) at (20, 4)
   editButtonUp(NULLHANDLE, 140, 28);
   script.pushValues({{5203, "21.5"}, {5204, "4.25"}, {5205, "-0.5"}}, 3779);
-  script.push([](Hwnd) { return 3778; });  // Cancel
   editCommand(NULLHANDLE, 7104);
-  editCommand(NULLHANDLE, 7104);
-  setDialogRunner(previousRunner);
-  setMessageBoxHandler(previousBoxes);
-
   auto runs = script.runs();
-  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].shown[5201], "3");
   EXPECT_EQ(runs[0].shown[5203], "  20.0000 ");
   EXPECT_DOUBLE_EQ(xval[3][3], 21.5);
   EXPECT_DOUBLE_EQ(yval[3][3], 4.25);
   EXPECT_DOUBLE_EQ(zval[3][3][1], -0.5);
-  auto shown = boxes.boxes();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "You filled out something wrong in the dialog box");
-  EXPECT_EQ(shown[0].caption, "Error message");
-  EXPECT_EQ(shown[0].style, unsigned(MB_OK | MB_ERROR));
+  EXPECT_TRUE(boxes.boxes().empty());
+
+  // Closed without OK the dialog changes nothing and says nothing; OK on a
+  // node outside the grid is refused with the box.
+  const auto plan = planNodes();
+  const auto before = levels();
+  const struct {
+    const char* name;
+    int button;
+    const char* iLine;
+    size_t boxes;
+  } ends[] = {{"Cancel", 3778, "3", 0}, {"Help", 3777, "3", 0}, {"Escape", DID_CANCEL, "3", 0}, {"OK on i 0", 3779, "0", 1}};
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.name);
+    script.pushValues({{5201, end.iLine}, {5203, "77"}}, end.button);
+    editCommand(NULLHANDLE, 7104);
+    EXPECT_EQ(planNodes(), plan);
+    EXPECT_EQ(levels(), before);
+    auto shown = boxes.boxes();
+    ASSERT_EQ(shown.size(), end.boxes);
+    if (end.boxes == 0) continue;
+    EXPECT_EQ(shown[0].text, "You filled out something wrong in the dialog box");
+    EXPECT_EQ(shown[0].caption, "Error message");
+    EXPECT_EQ(shown[0].style, unsigned(MB_OK | MB_ERROR));
+  }
 }
 
 TEST_F(GridEditTest, MakeMapWithoutGeodataReportsItAndReadsNothing) {
@@ -367,12 +380,17 @@ TEST_F(GridEditTest, MakeMapShowsEveryPointThatTheBedInterpolationUses) {
 }
 
 // A fresh editor has picked nothing: the dialog shows node (1, 1) with its
-// own values, and OK without an edit changes no node.
+// own values, OK without an edit changes no node, and an edit goes to node
+// (1, 1). The grid stands far from the origin, so that no node of it is at
+// (0, 0, 0) as the unused entries around it are.
 TEST_F(GridEditTest, CoordinatesBeforeAnyPickShowAndKeepNodeOneOne) {
   scriptDialogs();
-  xval[1][1] = 0.123456789;
-  yval[1][1] = -0.00004321;
-  zval[1][1][1] = 0.0123456;
+  for (int i = 1; i <= xnumber; ++i)
+    for (int j = 1; j <= ynumber; ++j) {
+      xval[i][j] += 6512.123456789;
+      yval[i][j] -= 230.00004321;
+      for (int k = 1; k <= znumber; ++k) zval[i][j][k] += 101.0123456;
+    }
   const auto plan = planNodes();
   const auto before = levels();
   script.push([](Hwnd) { return 3779; });
@@ -381,10 +399,19 @@ TEST_F(GridEditTest, CoordinatesBeforeAnyPickShowAndKeepNodeOneOne) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].shown[5201], "1");
   EXPECT_EQ(runs[0].shown[5202], "1");
-  EXPECT_EQ(runs[0].shown[5203], "   0.1235 ");
-  EXPECT_EQ(runs[0].shown[5205], "   0.0123 ");
+  EXPECT_EQ(runs[0].shown[5203], "6512.1235 ");
+  EXPECT_EQ(runs[0].shown[5204], "-230.0000 ");
+  EXPECT_EQ(runs[0].shown[5205], " 101.0123 ");
   EXPECT_EQ(planNodes(), plan);
   EXPECT_EQ(levels(), before);
+
+  script.pushValues({{5205, "99.5"}}, 3779);
+  editCommand(NULLHANDLE, 7104);
+  auto expected = before;
+  expected[0] = 99.5;  // node (1, 1) at level 1
+  EXPECT_EQ(levels(), expected);
+  EXPECT_EQ(planNodes(), plan);
+  EXPECT_EQ(zval[0][0][1], 0.0);
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
@@ -425,23 +452,48 @@ TEST_F(GridEditTest, ApplyChangesAfterABedEditLaysOutTheColumnAndTheFlowConverge
   for (int k = 2; k <= znumber; ++k) EXPECT_GT(zval[5][3][k], zval[5][3][k - 1]);
 }
 
-TEST_F(GridEditTest, ApplyChangesRefusesABedAtOrAboveTheSurfaceAndAppliesNothing) {
+// Beds raised to and above the surface: Apply changes applies nothing, the
+// refused beds go back to those their columns were laid out for and the box
+// says so, so that Write koordina writes no bed above the water; a valid edit
+// stays and is applied by the next Apply changes.
+TEST_F(GridEditTest, ApplyChangesRefusesABedAtOrAboveTheSurfaceAndSetsItBack) {
   scriptDialogs();
-  const double top = zval[5][3][znumber];
-  zval[7][2][1] += 0.05;  // another edit, which must not be applied either
+  const double top = zval[5][3][znumber], bed53 = zval[5][3][1], bed84 = zval[8][4][1];
+  const double edited72 = zval[7][2][1] + 0.05;
+  zval[7][2][1] = edited72;  // another edit, which must not be applied either
   zval[5][3][1] = top;  // a bed at the surface: the column has no depth left
-  const auto before = levels();
+  zval[8][4][1] = zval[8][4][znumber] + 0.5;
+  auto expected = levels();
+  expected[((5 - 1) * ynumber + (3 - 1)) * znumber] = bed53;
+  expected[((8 - 1) * ynumber + (4 - 1)) * znumber] = bed84;
   editCommand(NULLHANDLE, 7224);
   {
     std::lock_guard lock(flagLock);
     EXPECT_EQ(FlagGridChange, 0);
   }
-  EXPECT_EQ(levels(), before);
+  EXPECT_EQ(levels(), expected);
   auto shown = boxes.boxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].caption, "Error message");
-  EXPECT_NE(shown[0].text.find("node i=5 j=3"), std::string::npos) << shown[0].text;
-  EXPECT_NE(shown[0].text.find("not applied"), std::string::npos);
+  EXPECT_EQ(shown[0].text, cformat("The bed of node i=5 j=3 (%.4f m) is at or above its water surface (%.4f m).\n"
+                                   "It goes back to %.4f m, its bed at the last Apply changes (or when the editor "
+                                   "opened).\n"
+                                   "1 more node at or above its water surface goes back as well.\n"
+                                   "The changes are not applied.",
+                                   top, top, bed53));
+
+  writekoor();
+  const std::string written = readFile("koordina.new");
+  EXPECT_NE(written.find(cformat("\r\n5 3 %lf %lf %lf\r\n", xval[5][3], yval[5][3], bed53)), std::string::npos);
+  EXPECT_NE(written.find(cformat("\r\n8 4 %lf %lf %lf\r\n", xval[8][4], yval[8][4], bed84)), std::string::npos);
+
+  editCommand(NULLHANDLE, 7224);
+  {
+    std::lock_guard lock(flagLock);
+    EXPECT_EQ(FlagGridChange, 1);
+  }
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(zval[7][2][1], edited72);
 }
 
 }  // namespace
