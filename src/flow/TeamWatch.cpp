@@ -22,12 +22,12 @@ constexpr int Slots = 1024;
 // without such a thread is at least WindowSeconds long. A core shared with
 // another busy process changes hands every few milliseconds; an idle machine
 // takes a thread's core a few times a second.
-constexpr double WindowSeconds = 0.1;
+constexpr double WindowSeconds = Hold::WindowSeconds;
 constexpr double LostPerSecond = 40.0;
 constexpr long MinLost = 4;
 // A team one thread larger is tried after this long, twice as long after
 // every try that finds the cores still taken, up to the longest interval.
-constexpr double FirstRetrySeconds = 1.0;
+constexpr double FirstRetrySeconds = Hold::FirstRetrySeconds;
 constexpr double LongestRetrySeconds = 16.0;
 
 struct alignas(64) Slot {
@@ -43,13 +43,14 @@ struct State {
   Clock::time_point windowStart;
   int windowTeam = 0;
   double cells = 0;
-  int held = 0;  // the team the loops are held to, 0 none
-  int full = 0;  // the team before the watch held it
-  bool trying = false;  // the full team is being tried again
-  Clock::time_point heldSince;
-  double retryAfter = FirstRetrySeconds;
+  Hold hold;
 };
 State state;
+const Clock::time_point epoch = Clock::now();
+
+double secondsSince(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
 
 long involuntarySwitches() {
   rusage u{};
@@ -57,9 +58,9 @@ long involuntarySwitches() {
   return u.ru_nivcsw;
 }
 
-void hold(int team) {
-  state.held = team;
-  setSolverThreads(team);
+void letGo() {
+  state.hold = Hold{};
+  setSolverThreads(0);
 }
 
 void openWindow(Clock::time_point now, int team) {
@@ -79,11 +80,9 @@ Share::~Share() {
 
 void regionStarts(int team, double cells) {
   if (!enabled.load(std::memory_order_relaxed)) return;
-  if (state.held > 0 && cells != state.cells) {
+  if (state.hold.held > 0 && cells != state.cells) {
     // Another grid: its team is chosen afresh.
-    hold(0);
-    state.trying = false;
-    state.retryAfter = FirstRetrySeconds;
+    letGo();
     state.windowOpen = false;
   }
   state.cells = cells;
@@ -98,44 +97,47 @@ void regionDone(int team) {
     state.windowOpen = false;
     return;
   }
-  if (team <= 1 && state.held == 0) return;
+  if (team <= 1 && state.hold.held == 0) return;
   const Clock::time_point now = Clock::now();
-  const double seconds = std::chrono::duration<double>(now - state.windowStart).count();
+  const double seconds = secondsSince(state.windowStart, now);
   const long limit = std::max(MinLost, static_cast<long>(seconds * LostPerSecond));
   int crowded = 0;
   for (int t = 0; t < std::min(team, Slots); ++t)
     if (slots[t].lost >= limit) ++crowded;
+  const int held = state.hold.held;
+  if (!state.hold.windowEnds(secondsSince(epoch, now), seconds, team, crowded)) return;
+  if (state.hold.held != held) setSolverThreads(state.hold.held);
+  openWindow(now, team);
+}
+
+bool Hold::windowEnds(double now, double seconds, int team, int crowded) {
   // A crowded team is seen as soon as it is; a team is found to keep its
   // cores over a whole window only.
-  if (crowded == 0 && seconds < WindowSeconds) return;
+  if (crowded == 0 && seconds < WindowSeconds) return false;
   if (crowded > 0 && team > 1) {
     // One thread fewer: the kernel moves the threads about, so that more
     // than one of them may have met the other work.
-    if (state.trying) state.retryAfter = std::min(2 * state.retryAfter, LongestRetrySeconds);
-    if (state.held == 0) state.full = team;
-    state.trying = false;
-    hold(team - 1);
-    state.heldSince = now;
-  } else if (state.trying) {
+    if (trying) retryAfter = std::min(2 * retryAfter, LongestRetrySeconds);
+    if (held == 0) full = team;
+    trying = false;
+    held = team - 1;
+    heldSince = now;
+  } else if (trying) {
     // The larger team keeps its cores: it stays.
-    state.trying = false;
-    state.retryAfter = FirstRetrySeconds;
-    state.heldSince = now;
-  } else if (state.held > 0 && std::chrono::duration<double>(now - state.heldSince).count() >= state.retryAfter) {
+    trying = false;
+    retryAfter = FirstRetrySeconds;
+    heldSince = now;
+  } else if (held > 0 && now - heldSince >= retryAfter) {
     // One thread more, the full team again at last.
-    hold(state.held + 1 >= state.full ? 0 : state.held + 1);
-    state.trying = true;
+    held = held + 1 >= full ? 0 : held + 1;
+    trying = true;
   }
-  openWindow(now, team);
+  return true;
 }
 
 void setEnabled(bool on) {
   enabled.store(on, std::memory_order_relaxed);
-  if (!on && state.held > 0) {
-    hold(0);
-    state.trying = false;
-    state.retryAfter = FirstRetrySeconds;
-  }
+  if (!on && state.hold.held > 0) letGo();
   state.windowOpen = false;
 }
 

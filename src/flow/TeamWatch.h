@@ -39,6 +39,23 @@ class Share {
 void regionStarts(int team, double cells);
 void regionDone(int team);
 
+// The watch's choice of team, window after window.
+struct Hold {
+  static constexpr double WindowSeconds = 0.1;      // the least window that finds no crowding
+  static constexpr double FirstRetrySeconds = 1.0;  // held this long before a thread more is tried
+  int held = 0;       // the team the loops are held to, 0 none
+  int full = 0;       // the team before the watch held it
+  bool trying = false;  // a team one thread larger is being tried
+  double heldSince = 0;  // seconds, as `now` counts them
+  double retryAfter = FirstRetrySeconds;
+
+  // At time `now` (seconds), after a window of `seconds` on a team of
+  // `team` threads of which `crowded` kept losing their cores: true when
+  // the window is over (the next one starts), held then being the team
+  // from now on.
+  bool windowEnds(double now, double seconds, int team, int crowded);
+};
+
 // Off: the team is left as the caller chose it (for tests that compare
 // given team sizes). On by default.
 void setEnabled(bool on);

@@ -11,6 +11,7 @@
 #include "flow/ColumnWavefront.h"
 #include "flow/EquationSystem.h"
 #include "flow/SolverKernels.h"
+#include "flow/TeamWatch.h"
 #include "flow/WaterGaussSeidel.h"
 #include "flow/WaterTDMA.h"
 #include "flow/channelcase.h"
@@ -250,5 +251,36 @@ TEST_F(ParallelSweepTest, EverySolverGivesTheSameValuesWithAnyNumberOfThreads) {
             << "not the serial sweep's values";
       }
     }
+  }
+}
+
+// The team watch, window after window on a team of 8 threads: a crowded
+// thread costs the team a thread at once; a team that keeps its cores is
+// given a thread more after a second held, after twice as long when the last
+// try found the cores taken, and let go once it is whole again.
+TEST(TeamWatchTest, HoldsTheTeamBelowTheCoresTakenAndTriesItAgainLater) {
+  struct Window {
+    double now, seconds;
+    int team, crowded;
+    bool ends;
+    int held; // after the window; 0 the team is not held
+  } windows[] = {
+      {0.05, 0.05, 8, 1, true, 7}, // crowded in a short window already
+      {0.10, 0.05, 7, 2, true, 6}, // one thread at a time
+      {0.15, 0.05, 6, 0, false, 6}, // too short to say the cores are free
+      {0.60, 0.50, 6, 0, true, 6},  // free, but held for less than a second
+      {1.20, 0.60, 6, 0, true, 7},  // a thread more is tried
+      {1.30, 0.10, 7, 1, true, 6},  // still taken: back, twice as long
+      {3.20, 1.90, 6, 0, true, 6},
+      {3.40, 0.20, 6, 0, true, 7},  // two seconds held: tried again
+      {3.50, 0.10, 7, 0, true, 7},  // kept
+      {4.60, 1.10, 7, 0, true, 0},  // a second later the whole team
+      {4.70, 0.10, 8, 0, true, 0},
+  };
+  teamwatch::Hold hold;
+  for (const Window &w : windows) {
+    SCOPED_TRACE(w.now);
+    EXPECT_EQ(hold.windowEnds(w.now, w.seconds, w.team, w.crowded), w.ends);
+    EXPECT_EQ(hold.held, w.held);
   }
 }
