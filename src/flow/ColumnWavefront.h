@@ -111,6 +111,9 @@ class ColumnWavefront {
     }
   }
 
+  // The bands of the planned team (one: the whole section at once).
+  int bands() const { return bands_; }
+
   // The sections a band sweeps between two hand-offs: about the best for
   // bands of rowsPerBand rows of `levels` cells on `bands` bands.
   static int blockOfSections(int sections, int rowsPerBand, int levels, int bands);

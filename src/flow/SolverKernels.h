@@ -5,6 +5,8 @@
 // equation; the arithmetic, and so the result, is the same for both.
 #pragma once
 
+#include <cstdint>
+
 #include "flow/EquationSystem.h"
 #include "model/coefficients.h"
 
@@ -93,22 +95,58 @@ template <int Lanes, class Group> inline void inColumnGroups(int from, int to, G
   const int step = to >= from ? 1 : -1;
   int left = (to - from) * step + 1;
   int j = from;
+  if constexpr (Lanes == 2) {
+    // An odd count in pairs would leave one column on its own, whose
+    // recurrence in k runs with no other beside it: three go together
+    // instead. That counts in the narrow bands of a team of threads (three
+    // or five rows).
+    if (left >= 3 && left % 2 == 1) {
+      group.template operator()<3>(j);
+      left -= 3;
+      j += 3 * step;
+    }
+  }
   for (; left >= Lanes; left -= Lanes, j += step * Lanes) group.template operator()<Lanes>(j);
   if constexpr (Lanes > 1)
     if (left > 0) inColumnGroups<Lanes - 1>(j, to, group);
+}
+
+// No hint ahead of the columns.
+struct NothingAhead {
+  void operator()(int) const {}
+};
+
+// Asks the caches for the lines holding row[from..to] (a hint only: it never
+// faults and changes no value). On x86 written as the instruction itself:
+// the compiler drops a __builtin_prefetch in a loop it finds to have no
+// other effect.
+inline void prefetchRow(const double* row, int from, int to) {
+  const auto line = [](const double* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63}; };
+  for (std::uintptr_t a = line(row + from), end = line(row + to); a <= end; a += 64) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(a)));
+#else
+    __builtin_prefetch(reinterpret_cast<const void*>(a), 0, 3);
+#endif
+  }
 }
 
 // Updates cells k1..k2 of the columns (i, from)..(i, to) of one section in
 // sweep order (to < from: falling, the backward sweep), a few side by side.
 // rowsOf(j, fc, n, c) gives the field, neighbour and coefficient rows of
 // column j. Columns whose rows link across a joint are updated one by one.
-template <bool Second, bool Forward, class RowsOf, class Frozen>
-inline void gaussSeidelRows(int from, int to, int k1, int k2, RowsOf&& rowsOf, Frozen frozen) {
+// ahead(j) is called for each column before it is updated (a hint that
+// fetches rows needed later, say; it must not change a value).
+template <bool Second, bool Forward, class RowsOf, class Frozen, class Ahead = NothingAhead>
+inline void gaussSeidelRows(int from, int to, int k1, int k2, RowsOf&& rowsOf, Frozen frozen, Ahead ahead = {}) {
   inColumnGroups<sweepLanes<Second>>(from, to, [&]<int N>(int j) {
     double* fc[N];
     NeighbourRows n[N];
     CoefficientRows c[N];
-    for (int l = 0; l < N; ++l) rowsOf(Forward ? j + l : j - l, fc[l], n[l], c[l]);
+    for (int l = 0; l < N; ++l) {
+      ahead(Forward ? j + l : j - l);
+      rowsOf(Forward ? j + l : j - l, fc[l], n[l], c[l]);
+    }
     if (lanesFollowOneAnother<Second, Forward, N>(fc, n)) {
       gaussSeidelColumns<Second, Forward, N>(fc, n, c, k1, k2, frozen);
     } else {

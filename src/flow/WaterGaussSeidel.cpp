@@ -14,15 +14,31 @@
 namespace {
 
 // Updates the columns (i, from)..(i, to) of section i in sweep order.
-template <bool Second, bool Forward> void sweepRows(int i, int from, int to, bool linked) {
-  gaussSeidelRows<Second, Forward>(
-      from, to, 2, znumber,
-      [&](int j, double*& fc, NeighbourRows& n, CoefficientRows& c) {
-        fc = f[i][j];
-        n = neighbourRows(f, i, j, linked);
-        c = coefficientRows(i, j, Second);
-      },
-      [](double centre) { return isFrozenCell(centre); });
+// When a band is narrower than a section (a team of threads), the rows of a
+// section are short runs far apart that the hardware prefetchers follow
+// badly: while a column is updated, the rows of the same column in the
+// section the band sweeps next are asked for.
+template <bool Second, bool Forward> void sweepRows(int i, int from, int to, bool linked, bool fetchAhead) {
+  auto rows = [&](int j, double*& fc, NeighbourRows& n, CoefficientRows& c) {
+    fc = f[i][j];
+    n = neighbourRows(f, i, j, linked);
+    c = coefficientRows(i, j, Second);
+  };
+  auto frozen = [](double centre) { return isFrozenCell(centre); };
+  const int next = Forward ? i + 1 : i - 1;
+  if (!fetchAhead || next < 2 || next > xnumber) {
+    gaussSeidelRows<Second, Forward>(from, to, 2, znumber, rows, frozen);
+    return;
+  }
+  double*** const coefficients[] = {wap, ae, aw, as, an, wab, wat, source};
+  double*** const second[] = {aee, aww, ass, ann, abb, att};
+  const int beyond = Forward ? next + 1 : next - 1;  // the i-neighbour of the next section not read yet
+  gaussSeidelRows<Second, Forward>(from, to, 2, znumber, rows, frozen, [&](int j) {
+    for (double*** a : coefficients) prefetchRow(a[next][j], 1, znumber + 1);
+    if constexpr (Second)
+      for (double*** a : second) prefetchRow(a[next][j], 1, znumber + 1);
+    prefetchRow(f[beyond][j], 0, znumber + 2);
+  });
 }
 
 // Columns next to a joint: a side block's first two sections and the bank
@@ -36,16 +52,19 @@ template <bool Second> void symmetricPasses(int passes, bool jointSweep) {
   const bool linked = MBNo != 0;
   ColumnWavefront wave(linked);
   wave.onTeam([&](int thread) {
+    const bool fetchAhead = wave.bands() > 1;
     for (int pass = 0; pass < passes; ++pass) {
-      wave.sweep(true, thread, [&](int i, int from, int to) { sweepRows<Second, true>(i, from, to, linked); });
+      wave.sweep(true, thread,
+                 [&](int i, int from, int to) { sweepRows<Second, true>(i, from, to, linked, fetchAhead); });
       if (jointSweep) {
         // Few columns, each after the last in the serial order: one thread.
 #pragma omp single
         for (int i = 2; i <= xnumber; ++i)
           for (int j = 2; j <= ynumber; ++j)
-            if (isJointColumn(i, j)) sweepRows<Second, true>(i, j, j, linked);
+            if (isJointColumn(i, j)) sweepRows<Second, true>(i, j, j, linked, false);
       }
-      wave.sweep(false, thread, [&](int i, int from, int to) { sweepRows<Second, false>(i, from, to, linked); });
+      wave.sweep(false, thread,
+                 [&](int i, int from, int to) { sweepRows<Second, false>(i, from, to, linked, fetchAhead); });
     }
   });
 }
