@@ -54,6 +54,17 @@ GraphicsWindow crossWindow{.className = "Cross-section",
                            .picture = crossPicture,
                            .afterLoop = keepFrameRect};
 
+XcycSectionFrame xcycSectionFrame(int xn) {
+  double zmin = 10000, dmax = 0, ymin = 10000, yrange = 0;
+  for (int j = 1; j <= ynumber; ++j) zmin = std::min(zmin, zval[xn][j][1]);
+  for (int j = 1; j <= ynumber; ++j) dmax = std::max(dmax, zval[xn][j][znumber] - zmin);
+  for (int j = 1; j <= ynumber; ++j)
+    for (int k = 1; k <= znumber; ++k) ymin = std::min(ymin, Yc[xn][j][k]);
+  for (int j = 1; j <= ynumber; ++j)
+    for (int k = 1; k <= znumber; ++k) yrange = std::max(yrange, Yc[xn][j][k] - ymin);
+  return {zmin, dmax, ymin, yrange};
+}
+
 namespace {
 
 double planDistance(int i, int j1, int j2) {
@@ -159,13 +170,8 @@ void xcycSection(Hps ps) {
   // Without the XCYC coordinates there is nothing to place the nodes by.
   if (!Yc) return;
   const int xn = xnode;
-  double zmin = 10000, dmax = 0, ymin = 10000, yrange = 0;
-  for (int j = 1; j <= ynumber; ++j) zmin = std::min(zmin, zval[xn][j][1]);
-  for (int j = 1; j <= ynumber; ++j) dmax = std::max(dmax, zval[xn][j][znumber] - zmin);
-  for (int j = 1; j <= ynumber; ++j)
-    for (int k = 1; k <= znumber; ++k) ymin = std::min(ymin, Yc[xn][j][k]);
-  for (int j = 1; j <= ynumber; ++j)
-    for (int k = 1; k <= znumber; ++k) yrange = std::max(yrange, Yc[xn][j][k] - ymin);
+  const XcycSectionFrame frame = xcycSectionFrame(xn);
+  const double zmin = frame.zmin, dmax = frame.dmax, ymin = frame.ymin, yrange = frame.yrange;
   const double M = std::sqrt((0.9 * PictureW * c_yscale / yrange) * (0.7 * PictureH * c_zscale / dmax));
   if (!(std::isfinite(M) && M > 0)) return;
   const double F = 350.0 / ynumber;

@@ -23,3 +23,11 @@ extern GraphicsWindow crossWindow;
 // Draws the picture at section xnode into the open segment; the caller holds
 // the model lock and keeps the nodes inside the grid.
 void crossPicture(pm::Hps ps);
+
+// The extents of the section xn drawn from the XCYC node coordinates: the
+// lowest bed level, the largest depth above it, the smallest plan y and the
+// plan width. The caller holds the model lock and has the XCYC coordinates.
+struct XcycSectionFrame {
+  double zmin, dmax, ymin, yrange;
+};
+XcycSectionFrame xcycSectionFrame(int xn);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "graphics/CrossWindow.h"
 #include "graphics/GraphicsFrame.h"
 #include "model/flags.h"
 #include "model/grid.h"
@@ -140,13 +141,8 @@ bool sectionExtent(int xn, Extent& e) {
   e = Extent{Kind::Section, {}, {}, 0, &SectionRegion};
   if (FlagXCYC != 0) {
     if (!Yc) return false;
-    double zmin = 10000, dmax = 0, ymin = 10000, yrange = 0;
-    for (int j = 1; j <= ynumber; ++j) zmin = std::min(zmin, zval[xn][j][1]);
-    for (int j = 1; j <= ynumber; ++j) dmax = std::max(dmax, zval[xn][j][znumber] - zmin);
-    for (int j = 1; j <= ynumber; ++j)
-      for (int k = 1; k <= znumber; ++k) ymin = std::min(ymin, Yc[xn][j][k]);
-    for (int j = 1; j <= ynumber; ++j)
-      for (int k = 1; k <= znumber; ++k) yrange = std::max(yrange, Yc[xn][j][k] - ymin);
+    const XcycSectionFrame frame = xcycSectionFrame(xn);
+    const double zmin = frame.zmin, dmax = frame.dmax, ymin = frame.ymin, yrange = frame.yrange;
     const double m = std::sqrt((0.9 * PictureW / yrange) * (0.7 * PictureH / dmax));
     if (!(std::isfinite(m) && m > 0)) return false;
     e.kind = Kind::SectionXcyc;

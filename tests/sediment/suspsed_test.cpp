@@ -215,20 +215,27 @@ TEST_F(SedimentBalanceTest, AThreadAskingForTheModelGetsItWhenTheIterationInHand
   EXPECT_GE(probe.turns, 10);  // the probe was served during the run, not only after it
 }
 
-class ChannelSedimentTest : public ChannelTest {};
+class ChannelSedimentTest : public ChannelTest {
+ protected:
+  // The written case read, its flow computed to convergence and its
+  // sediment set up and computed on it.
+  void computeFlowAndSediment() {
+    prepareWrittenCase();
+    WaterSolve();
+    ASSERT_TRUE(logHas("Solution converged"));
+    bedslope_corr();
+    coeffe_setup();
+    ASSERT_EQ(coeffe_setup2(), 0);
+    ASSERT_EQ(suspinit(), 0);
+    morphology();
+  }
+};
 
 TEST_F(ChannelSedimentTest, BalanceOnAComputedFlow) {
   std::string control = exampleFile("channel/control");
   writeFile("control", control + "F 4 0.5 3000 1e-8\nS 1 0.0002 0.025\nB 0 2 11 2 6\nI 1 5.0\n");
   writeFile("koordina", exampleFile("channel/koordina"));
-  prepareWrittenCase();
-  WaterSolve();
-  ASSERT_TRUE(logHas("Solution converged"));
-  bedslope_corr();
-  coeffe_setup();
-  ASSERT_EQ(coeffe_setup2(), 0);
-  ASSERT_EQ(suspinit(), 0);
-  morphology();
+  ASSERT_NO_FATAL_FAILURE(computeFlowAndSediment());
   expectBalance(1e-4);
 }
 
@@ -254,14 +261,7 @@ TEST_F(ChannelSedimentTest, AUniformChannelCarriesTheEquilibriumProfileOfItsDiff
   control.replace(control.find("G 1 41 4 13 0"), 13, "G 1 41 4 13 1");
   writeFile("control", control);
   writeFile("koordina", c.koordina());
-  prepareWrittenCase();
-  WaterSolve();
-  ASSERT_TRUE(logHas("Solution converged"));
-  bedslope_corr();
-  coeffe_setup();
-  ASSERT_EQ(coeffe_setup2(), 0);
-  ASSERT_EQ(suspinit(), 0);
-  morphology();
+  ASSERT_NO_FATAL_FAILURE(computeFlowAndSediment());
   ASSERT_EQ(SedimentLimitReached, 0);
 
   const double ws = 0.015;
