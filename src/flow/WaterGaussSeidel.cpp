@@ -15,9 +15,11 @@ namespace {
 
 // Updates the columns (i, from)..(i, to) of section i in sweep order.
 // When a band is narrower than a section (a team of threads), the rows of a
-// section are short runs far apart that the hardware prefetchers follow
-// badly: while a column is updated, the rows of the same column in the
-// section the band sweeps next are asked for.
+// section are short runs far apart; falling through memory (the backward
+// sweep) the hardware prefetchers follow them badly. With fetchAhead, while
+// a column is updated, the rows of the same column in the section the band
+// sweeps next are asked for. (Rising, the prefetchers keep up by themselves:
+// asking for the rows there too was measured a few per cent slower.)
 template <bool Second, bool Forward> void sweepRows(int i, int from, int to, bool linked, bool fetchAhead) {
   auto rows = [&](int j, double*& fc, NeighbourRows& n, CoefficientRows& c) {
     fc = f[i][j];
@@ -52,10 +54,10 @@ template <bool Second> void symmetricPasses(int passes, bool jointSweep) {
   const bool linked = MBNo != 0;
   ColumnWavefront wave(linked);
   wave.onTeam([&](int thread) {
-    const bool fetchAhead = wave.bands() > 1;
+    const bool fetchAhead = wave.bands() > 1;  // for the backward sweep
     for (int pass = 0; pass < passes; ++pass) {
       wave.sweep(true, thread,
-                 [&](int i, int from, int to) { sweepRows<Second, true>(i, from, to, linked, fetchAhead); });
+                 [&](int i, int from, int to) { sweepRows<Second, true>(i, from, to, linked, false); });
       if (jointSweep) {
         // Few columns, each after the last in the serial order: one thread.
 #pragma omp single
