@@ -201,7 +201,7 @@ TEST_F(SedimentBalanceTest, TwoSizes) {
 // hand ends, every time, all through the run.
 TEST_F(SedimentBalanceTest, AThreadAskingForTheModelGetsItWhenTheIterationInHandEnds) {
   prepare({{0.2e-3, 0.025, 5.0}});
-  iter_morph = 300;
+  iter_morph = 3000;  // long enough for a probe that the machine schedules late
   conv_morph = 0.0;  // every iteration runs
   // Each iteration but the last reports "Iter: <n>, resid.: ...".
   ModelLockProbe probe([](const char* message) {

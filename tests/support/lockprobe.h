@@ -30,10 +30,16 @@ class ModelLockProbe {
   template <class F>
   void run(F computation) {
     std::atomic<bool> running{true};
+    // The probe holds the model when the computation starts, so that the
+    // computation cannot run to its end before the probe has asked once,
+    // however late the machine schedules the probe.
+    std::unique_lock<ModelLock> first(modelLock);
     std::thread worker([&] {
       computation();
       running = false;
     });
+    while (running && modelLock.waiting() == 0) std::this_thread::yield();
+    first.unlock();
     while (running) {
       std::lock_guard model(modelLock);
       worst = std::max(worst, state().waited);
