@@ -60,7 +60,7 @@ long involuntarySwitches() {
 
 void letGo() {
   state.hold = Hold{};
-  setSolverThreads(0);
+  holdSolverTeam(0);
 }
 
 void openWindow(Clock::time_point now, int team) {
@@ -106,7 +106,7 @@ void regionDone(int team) {
     if (slots[t].lost >= limit) ++crowded;
   const int held = state.hold.held;
   if (!state.hold.windowEnds(secondsSince(epoch, now), seconds, team, crowded)) return;
-  if (state.hold.held != held) setSolverThreads(state.hold.held);
+  if (state.hold.held != held) holdSolverTeam(state.hold.held);
   openWindow(now, team);
 }
 

@@ -11,7 +11,7 @@
 // time, until it fits the cores left free. After a while a thread more is
 // tried, at ever longer intervals while the cores stay taken, up to the team
 // the solvers would have without the watch. The team is held through
-// setSolverThreads, and let go again when the grid changes.
+// holdSolverTeam, and let go again when the grid changes.
 // Every loop of the solvers gives the same values with any team, so a team
 // that changes between two loops changes no value.
 #pragma once

@@ -217,11 +217,20 @@ int solverThreads() {
 
 void setSolverThreads(int n) { chosenThreads.store(n > 0 ? n : 0, std::memory_order_relaxed); }
 
+namespace {
+std::atomic<int> heldThreads{0};
+}  // namespace
+
+void holdSolverTeam(int n) { heldThreads.store(n > 0 ? n : 0, std::memory_order_relaxed); }
+
 int solverTeam(double cells) {
-  const int threads = solverThreads();
-  if (chosenThreads.load(std::memory_order_relaxed) > 0) return threads;
-  const double useful = cells / static_cast<double>(environmentThreadSettings().cellsPerThread);
-  return useful < threads ? std::max(1, static_cast<int>(useful)) : threads;
+  int team = solverThreads();
+  if (chosenThreads.load(std::memory_order_relaxed) == 0) {
+    const double useful = cells / static_cast<double>(environmentThreadSettings().cellsPerThread);
+    if (useful < team) team = std::max(1, static_cast<int>(useful));
+  }
+  const int held = heldThreads.load(std::memory_order_relaxed);
+  return held > 0 ? std::min(team, held) : team;
 }
 
 std::string solverTeamReport(double cells) {

@@ -63,8 +63,15 @@ void setSolverThreads(int n);
 // threads than give each about 4000 cells, or KVORA_CELLS_PER_THREAD (on a
 // smaller share the threads wait for one another longer than they compute;
 // the values are the same with any team). A count chosen by
-// setSolverThreads is taken as it is.
+// setSolverThreads is taken as it is. Either is held to the cap of
+// holdSolverTeam.
 int solverTeam(double cells);
+
+// Holds every solver loop's team to at most n threads (n >= 1), or lets it go
+// (n = 0): the team watch's cap while other work takes cores. May be called
+// between two loops of a running solver; the values are the same with any
+// team.
+void holdSolverTeam(int n);
 
 // One line saying which team a run over `cells` cells computes with and why.
 std::string solverTeamReport(double cells);

@@ -145,3 +145,18 @@ TEST(ThreadSettings, TheAffinityMaskLimitsTheCpus) {
 }
 
 }  // namespace
+
+// The team watch's cap holds every loop to at most its threads, keeps the
+// share of cells of a small loop, and lets the team go again.
+TEST(SolverTeam, TheHeldCapKeepsTheShareOfCells) {
+  setSolverThreads(8);
+  EXPECT_EQ(solverTeam(1e9), 8);
+  holdSolverTeam(3);
+  EXPECT_EQ(solverTeam(1e9), 3);
+  setSolverThreads(0);
+  const int cells = static_cast<int>(environmentThreadSettings().cellsPerThread);
+  EXPECT_EQ(solverTeam(1.5 * cells), 1);  // one thread's share, whatever the cap
+  EXPECT_LE(solverTeam(1e9), 3);
+  holdSolverTeam(0);
+  EXPECT_EQ(solverTeam(1e9), solverThreads());
+}
