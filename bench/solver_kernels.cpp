@@ -152,6 +152,12 @@ void BlockCorrectionCall(benchmark::State& state) {
   setCells(state);
 }
 
+template <int Direction> void BlockCorrectionStage(benchmark::State& state) {
+  assemble(false);
+  for (auto _ : state) BlockCorrectionPlanes(Direction);
+  setCells(state);
+}
+
 template <bool Second> void ResidualCall(benchmark::State& state) {
   assemble(Second);
   for (auto _ : state) Residual();
@@ -189,6 +195,9 @@ BENCHMARK(LineSweep<3>)->Name("TDMA_k_lines");
 BENCHMARK(GaussSeidelPass);
 BENCHMARK(SecondOrderGaussSeidel19);
 BENCHMARK(BlockCorrectionCall)->Name("BlockCorrection");
+BENCHMARK(BlockCorrectionStage<1>)->Name("BlockCorrection_i_planes");
+BENCHMARK(BlockCorrectionStage<2>)->Name("BlockCorrection_j_planes");
+BENCHMARK(BlockCorrectionStage<3>)->Name("BlockCorrection_k_planes");
 BENCHMARK(ResidualCall<false>)->Name("Residual6");
 BENCHMARK(ResidualCall<true>)->Name("Residual12");
 

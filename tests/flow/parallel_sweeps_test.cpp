@@ -57,6 +57,25 @@ protected:
     OutBlock[2].k1 = 2, OutBlock[2].k2 = 9;
   }
 
+  // A block shallower and narrower than the largest team is wide (fewer
+  // k- and j-planes than threads), and one deeper than it is wide.
+  static void shallowBlock() {
+    sou[5] = 1;
+    makeGrid(23, 6, 5);
+  }
+  static void deepBlock() {
+    sou[5] = 1;
+    makeGrid(12, 8, 14);
+  }
+  // The deep block, where every 7th inner cell off the sides has a centre
+  // coefficient equal to the sum of its four horizontal ones, so that its
+  // centre term in its k-plane cancels to zero: it still takes part.
+  static bool cancellingCells;
+  static void deepBlockWithCancellingCells() {
+    deepBlock();
+    cancellingCells = true;
+  }
+
   // Random coefficients of a diagonally dominant system on every inner cell,
   // random values of f everywhere; the boxes' cells frozen by 1e30 and every
   // 37th cell without a centre coefficient when there are boxes.
@@ -85,6 +104,16 @@ protected:
           if (OutBlockNo > 0 && ++count % 37 == 0)
             wap[i][j][k] = 0.0;
         }
+    if (cancellingCells)
+      for (int i = 3; i < xnumber; ++i)
+        for (int j = 3; j < ynumber; ++j)
+          for (int k = 2; k <= znumber; ++k)
+            if (++count % 7 == 0) {
+              ae[i][j][k] = aw[i][j][k] = 0.125;
+              as[i][j][k] = 0.5;
+              an[i][j][k] = 0.25;
+              wap[i][j][k] = 1.0; // 1 - 0.25 - 0.5 - 0.125 - 0.125 = 0 exactly
+            }
     for (int n = 1; n <= OutBlockNo; ++n) {
       const OutBlockRecord &b = OutBlock[n];
       for (int i = b.i1; i <= b.i2; ++i)
@@ -96,6 +125,8 @@ protected:
 
   static std::vector<double> field() { return test::copyField(f); }
 };
+
+bool ParallelSweepTest::cancellingCells = false;
 
 // The serial point Gauss-Seidel sweeps written out cell by cell: forward i,
 // j, k rising, backward all falling; with joints, the columns next to them
@@ -186,7 +217,11 @@ TEST_F(ParallelSweepTest, EverySolverGivesTheSameValuesWithAnyNumberOfThreads) {
     std::function<void()> make;
   } grids[] = {{"straight block", straightBlock},
                {"T-junction example", [this] { tJunction(); }},
-               {"blocked-out boxes", blockedOutBoxes}};
+               {"blocked-out boxes", blockedOutBoxes},
+               {"shallow narrow block", shallowBlock},
+               {"deep block", deepBlock},
+               {"deep block with cancelling centre terms",
+                deepBlockWithCancellingCells}};
   struct Solver {
     std::string name;
     std::function<void()> solve;
@@ -230,6 +265,7 @@ TEST_F(ParallelSweepTest, EverySolverGivesTheSameValuesWithAnyNumberOfThreads) {
     SCOPED_TRACE(grid.name);
     resetModelState();
     OutBlockNo = 0;
+    cancellingCells = false;
     grid.make();
     if (HasFatalFailure())
       return;
