@@ -27,7 +27,9 @@
 
 namespace {
 
-struct PlaneSums {
+// Each plane's sums on a cache line of their own: threads that sum
+// neighbouring planes do not take the line from one another.
+struct alignas(64) PlaneSums {
   double centre = 0, high = 0, low = 0, residual = 0;
 };
 
