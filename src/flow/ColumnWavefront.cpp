@@ -14,7 +14,21 @@ namespace {
 // sections did best there, 11 were a few per cent slower).
 constexpr double HandOffCells = 80.0;
 
+// The time of one sweep on `bands` bands of `width` columns each, in `steps`
+// steps of `levels` cells per column, handed on in blocks as
+// blockOfSections chooses. The two columns at a band's edges cost about as
+// much as two columns more: their cache lines go to and come from the
+// neighbouring bands' cores (measured: a band of five rows of 200 x 40 x 20
+// sweeps its cells about 1.4 times as long as a band of 25 sections).
+double sweepTime(int steps, int width, int levels, int bands) {
+  const int block = ColumnWavefront::blockOfSections(steps, width, levels, bands);
+  const double work = double(width) * levels * (1.0 + 2.0 / width);
+  return (std::ceil(double(steps) / block) + bands - 1) * (block * work + HandOffCells);
+}
+
 }  // namespace
+
+ColumnWavefront::Split ColumnWavefront::split_ = ColumnWavefront::Split::Chosen;
 
 int ColumnWavefront::blockOfSections(int sections, int rowsPerBand, int levels, int bands) {
   // With blocks of G sections the sweep takes (sections / G + bands - 1)
@@ -28,7 +42,30 @@ int ColumnWavefront::blockOfSections(int sections, int rowsPerBand, int levels, 
 
 void ColumnWavefront::plan(int threads) {
   const int rows = std::max(ynumber - 1, 1);
-  sections_ = std::max(xnumber - 1, 0);
+  const int levels = std::max(znumber - 1, 1);
+  progress_ = std::make_unique<Progress[]>(std::max(threads, 1));
+  for (auto& waits : linkWaits_) waits.clear();
+  const int sections = std::max(xnumber - 1, 1);
+  acrossSections_ = false;
+  if (!linked_ && threads > 1 && split_ != Split::Rows) {
+    const int rowBands = std::min(threads, rows), sectionBands = std::min(threads, sections);
+    acrossSections_ = split_ == Split::Sections || (sections / sectionBands >= 3 &&
+                                                    sweepTime(rows, sections / sectionBands, levels, sectionBands) <
+                                                        sweepTime(sections, rows / rowBands, levels, rowBands));
+  }
+  if (acrossSections_) {
+    steps_ = rows;
+    bands_ = std::min(threads, sections);
+    first_.resize(bands_);
+    last_.resize(bands_);
+    for (int b = 0; b < bands_; ++b) {
+      first_[b] = 2 + b * sections / bands_;
+      last_[b] = 1 + (b + 1) * sections / bands_;
+    }
+    block_ = blockOfSections(steps_, sections / bands_, levels, bands_);
+    return;
+  }
+  steps_ = std::max(xnumber - 1, 0);
   bands_ = std::clamp(threads, 1, rows);
   first_.resize(bands_);
   last_.resize(bands_);
@@ -38,9 +75,7 @@ void ColumnWavefront::plan(int threads) {
     last_[b] = 1 + (b + 1) * rows / bands_;
     for (int j = first_[b]; j <= last_[b]; ++j) bandOf[j] = b;
   }
-  progress_ = std::make_unique<Progress[]>(std::max(threads, 1));
-  block_ = linked_ ? 1 : blockOfSections(sections_, rows / bands_, std::max(znumber - 1, 1), bands_);
-  for (auto& waits : linkWaits_) waits.clear();
+  block_ = linked_ ? 1 : blockOfSections(steps_, rows / bands_, levels, bands_);
   if (!linked_ || bands_ == 1) return;
 
   // Every read of a linked column in another band: a column before the
@@ -48,7 +83,7 @@ void ColumnWavefront::plan(int threads) {
   // one after it old (its band starts that section only when the reader's
   // band has finished the reader's). Each wait is for a step earlier in the
   // order (section, band in the sweep's j order), so the team never stalls.
-  const std::size_t size = static_cast<std::size_t>(sections_) * bands_ * bands_;
+  const std::size_t size = static_cast<std::size_t>(steps_) * bands_ * bands_;
   for (int d = 0; d < 2; ++d) {
     const bool forward = d == 0;
     std::vector<int>& need = linkWaits_[d];
@@ -99,3 +134,4 @@ void ColumnWavefront::waitFor(int band, int sections) const {
   for (int now = done.load(std::memory_order_acquire); now < sections; now = done.load(std::memory_order_acquire))
     done.wait(now, std::memory_order_acquire);
 }
+

@@ -16,6 +16,15 @@
 // bands; the waits that those links need are planned from the link tables,
 // section by section. The sections are taken in their storage order, side
 // blocks included.
+//
+// A grid without side blocks may be split the other way: one band of
+// sections per thread, each band sweeping its part of the rows j one after
+// the other and starting row j only when the band before it (in the sweep's
+// i order) has finished row j. A cell again sees the values of the serial
+// sweep (its i-1 neighbour new, its i+1 neighbour old, as before), and a band
+// is one stretch of memory; the bands pass on one column per row instead of
+// one per section, and a band's columns do not share cache lines with the
+// next band's. Which split costs less follows from the grid's shape.
 #pragma once
 
 #include <omp.h>
@@ -64,14 +73,15 @@ class ColumnWavefront {
 
   // One forward or backward sweep; rows(i, from, to) updates the columns
   // (i, from)..(i, to) of section i in that order (falling in the backward
-  // sweep). On a grid with side blocks a sweep ends with a barrier of the
+  // sweep), across(j, from, to) the columns (from, j)..(to, j) of row j in
+  // that order (the bands of sections; never on a grid with side blocks). On a grid with side blocks a sweep ends with a barrier of the
   // team. Without them a sweep that turns back (a backward one after a
   // forward one, or the reverse) needs none: the band that finishes the
   // sweep last is the one that starts the next, and every other band waits
   // for it, so no cell is read or written before the sweep before is over.
   // Two sweeps the same way are parted by a barrier. work must not touch the
   // field between two sweeps without a barrier of its own.
-  template <class Rows> void sweep(bool forward, int thread, Rows&& rows) {
+  template <class Rows, class Across> void sweep(bool forward, int thread, Rows&& rows, Across&& across) {
     const int direction = forward ? 1 : -1;
     if (!linked_) {
       // Every thread makes the same sweeps: all take the same decision.
@@ -87,8 +97,8 @@ class ColumnWavefront {
       const int before = forward ? thread - 1 : thread + 1;
       const bool waits = before >= 0 && before < bands_;
       const int* need = linkWaits_[forward ? 0 : 1].empty() ? nullptr : linkWaits_[forward ? 0 : 1].data();
-      for (int s0 = 0; s0 < sections_; s0 += block_) {
-        const int s1 = std::min(s0 + block_, sections_);
+      for (int s0 = 0; s0 < steps_; s0 += block_) {
+        const int s1 = std::min(s0 + block_, steps_);
         if (waits) waitFor(before, base + s1);
         for (int s = s0; s < s1; ++s) {
           if (need) {
@@ -96,11 +106,12 @@ class ColumnWavefront {
             for (int c = 0; c < bands_; ++c)
               if (n[c] > 0) waitFor(c, base + n[c]);
           }
-          const int i = forward ? 2 + s : xnumber - s;
-          if (forward)
-            rows(i, first_[thread], last_[thread]);
+          const int from = forward ? first_[thread] : last_[thread];
+          const int to = forward ? last_[thread] : first_[thread];
+          if (acrossSections_)
+            across(forward ? 2 + s : ynumber - s, from, to);
           else
-            rows(i, last_[thread], first_[thread]);
+            rows(forward ? 2 + s : xnumber - s, from, to);
         }
         progress_[thread].done.store(base + s1, std::memory_order_release);
         progress_[thread].done.notify_all();
@@ -113,6 +124,13 @@ class ColumnWavefront {
 
   // The bands of the planned team (one: the whole section at once).
   int bands() const { return bands_; }
+  // True when the bands are bands of sections (across is called).
+  bool acrossSections() const { return acrossSections_; }
+
+  // How the team splits the grid: as the grid's shape makes it cheaper, or
+  // (for tests) always in bands of rows or of sections where it can.
+  enum class Split { Chosen, Rows, Sections };
+  static void setSplit(Split s) { split_ = s; }
 
   // The sections a band sweeps between two hand-offs: about the best for
   // bands of rowsPerBand rows of `levels` cells on `bands` bands.
@@ -127,9 +145,11 @@ class ColumnWavefront {
     int lastDirection = 0;     // of this thread's last sweep (1 forward, -1 backward)
   };
 
+  static Split split_;
   bool linked_;
-  int bands_ = 0, sections_ = 0, block_ = 1;
-  std::vector<int> first_, last_;  // the rows of each band
+  bool acrossSections_ = false;  // bands of sections, steps along j
+  int bands_ = 0, steps_ = 0, block_ = 1;  // steps: sections (rows across sections)
+  std::vector<int> first_, last_;  // the rows (sections) of each band
   std::unique_ptr<Progress[]> progress_;  // one for each thread of the team
   // Per direction (forward, backward), section s, band t and band c: the
   // sections of this sweep that band c must have finished before band t

@@ -157,24 +157,35 @@ void serialPasses(int passes, bool second, bool jointSweep) {
 // row (the team must part them), then turning back twice.
 constexpr bool SweepOrder[] = {true, true, false, false, true};
 
-void wavefrontSweeps() {
+// The columns from..to of section `fixed` (along J) or of row `fixed` (along
+// I) in sweep order.
+template <Along A> void sweepColumns(bool forward, int fixed, int from, int to) {
   const bool linked = MBNo != 0;
-  ColumnWavefront wave(linked);
+  auto rows = [&](int m, double *&fc, NeighbourRows &n, CoefficientRows &c) {
+    const int i = A == Along::J ? fixed : m, j = A == Along::J ? m : fixed;
+    fc = f[i][j];
+    n = neighbourRows(f, i, j, linked);
+    c = coefficientRows(i, j, false);
+  };
+  auto frozen = [](double centre) { return isFrozenCell(centre); };
+  if (forward)
+    gaussSeidelRows<false, true, A>(from, to, 2, znumber, rows, frozen);
+  else
+    gaussSeidelRows<false, false, A>(from, to, 2, znumber, rows, frozen);
+}
+
+void wavefrontSweeps() {
+  ColumnWavefront wave(MBNo != 0);
   wave.onTeam([&](int thread) {
     for (bool forward : SweepOrder)
-      wave.sweep(forward, thread, [&](int i, int from, int to) {
-        auto rows = [&](int j, double *&fc, NeighbourRows &n,
-                        CoefficientRows &c) {
-          fc = f[i][j];
-          n = neighbourRows(f, i, j, linked);
-          c = coefficientRows(i, j, false);
-        };
-        auto frozen = [](double centre) { return isFrozenCell(centre); };
-        if (forward)
-          gaussSeidelRows<false, true>(from, to, 2, znumber, rows, frozen);
-        else
-          gaussSeidelRows<false, false>(from, to, 2, znumber, rows, frozen);
-      });
+      wave.sweep(
+          forward, thread,
+          [&](int i, int from, int to) {
+            sweepColumns<Along::J>(forward, i, from, to);
+          },
+          [&](int j, int from, int to) {
+            sweepColumns<Along::I>(forward, j, from, to);
+          });
   });
 }
 
