@@ -2,7 +2,11 @@
 #include "flow/ColumnWavefront.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include "flow/EquationSystem.h"
 
@@ -40,6 +44,61 @@ int ColumnWavefront::blockOfSections(int sections, int rowsPerBand, int levels, 
   return std::clamp(static_cast<int>(std::lround(g)), 1, sections);
 }
 
+ColumnWavefront::Balance ColumnWavefront::balance_;
+
+std::uint64_t ColumnWavefront::ticks() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __rdtsc();
+#else
+  return std::chrono::steady_clock::now().time_since_epoch().count();
+#endif
+}
+
+void ColumnWavefront::shareOut(int count) {
+  // Each band's share in proportion to the speed its thread showed on this
+  // grid and team (the same work per column), at least one column; all
+  // alike the first time.
+  const bool known = balance_.across == acrossSections_ && balance_.count == count &&
+                     balance_.levels == znumber && int(balance_.speed.size()) == bands_;
+  std::vector<double> weight(bands_, 1.0);
+  if (known) weight = balance_.speed;
+  double total = 0.0;
+  for (double w : weight) total += w;
+  first_.resize(bands_);
+  last_.resize(bands_);
+  double before = 0.0;
+  int next = 0;  // the first column of the band, counted from 0
+  for (int b = 0; b < bands_; ++b) {
+    before += weight[b];
+    const int left = bands_ - 1 - b;  // bands after this one, a column each at least
+    const int end = b == bands_ - 1 ? count : std::clamp(int(std::lround(before / total * count)), next + 1, count - left);
+    first_[b] = 2 + next;
+    last_[b] = 1 + end;
+    next = end;
+  }
+  if (!known) {
+    balance_.across = acrossSections_;
+    balance_.count = count;
+    balance_.levels = znumber;
+    balance_.speed.assign(bands_, 1.0);
+  }
+}
+
+void ColumnWavefront::learnSpeeds() {
+  // The columns each band swept per tick of its own work (its waits left
+  // out), averaged with what was known, as shares of one.
+  if (bands_ <= 1) return;
+  std::vector<double> speed(bands_);
+  double total = 0.0;
+  for (int b = 0; b < bands_; ++b) {
+    const std::uint64_t busy = progress_[b].busy;
+    if (busy == 0) return;  // too short to tell
+    speed[b] = double(last_[b] - first_[b] + 1) / double(busy);
+    total += speed[b];
+  }
+  for (int b = 0; b < bands_; ++b) balance_.speed[b] = 0.5 * balance_.speed[b] + 0.5 * bands_ * speed[b] / total;
+}
+
 void ColumnWavefront::plan(int threads) {
   const int rows = std::max(ynumber - 1, 1);
   const int levels = std::max(znumber - 1, 1);
@@ -56,25 +115,16 @@ void ColumnWavefront::plan(int threads) {
   if (acrossSections_) {
     steps_ = rows;
     bands_ = std::min(threads, sections);
-    first_.resize(bands_);
-    last_.resize(bands_);
-    for (int b = 0; b < bands_; ++b) {
-      first_[b] = 2 + b * sections / bands_;
-      last_[b] = 1 + (b + 1) * sections / bands_;
-    }
+    shareOut(sections);
     block_ = blockOfSections(steps_, sections / bands_, levels, bands_);
     return;
   }
   steps_ = std::max(xnumber - 1, 0);
   bands_ = std::clamp(threads, 1, rows);
-  first_.resize(bands_);
-  last_.resize(bands_);
+  shareOut(rows);
   std::vector<int> bandOf(ynumber + 2, 0);
-  for (int b = 0; b < bands_; ++b) {
-    first_[b] = 2 + b * rows / bands_;
-    last_[b] = 1 + (b + 1) * rows / bands_;
+  for (int b = 0; b < bands_; ++b)
     for (int j = first_[b]; j <= last_[b]; ++j) bandOf[j] = b;
-  }
   block_ = linked_ ? 1 : blockOfSections(steps_, rows / bands_, levels, bands_);
   if (!linked_ || bands_ == 1) return;
 
@@ -117,7 +167,7 @@ void ColumnWavefront::plan(int threads) {
   }
 }
 
-void ColumnWavefront::waitFor(int band, int sections) const {
+std::uint64_t ColumnWavefront::waitFor(int band, int sections) const {
   // A spin of about a millisecond covers the waits of a sweep, the longest
   // being a band's wait at the end of a sweep for the next one to come back
   // to it (a thread that sleeps there and is woken costs the team more than
@@ -125,13 +175,16 @@ void ColumnWavefront::waitFor(int band, int sections) const {
   // that a machine with more threads than free cores gives the core to the
   // thread being waited for (the team watch makes such a team smaller).
   const std::atomic<int>& done = progress_[band].done;
+  if (done.load(std::memory_order_acquire) >= sections) return 0;
+  const std::uint64_t start = ticks();
   for (int spins = 0; spins < 40000; ++spins) {
-    if (done.load(std::memory_order_acquire) >= sections) return;
+    if (done.load(std::memory_order_acquire) >= sections) return ticks() - start;
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
   }
   for (int now = done.load(std::memory_order_acquire); now < sections; now = done.load(std::memory_order_acquire))
     done.wait(now, std::memory_order_acquire);
+  return ticks() - start;
 }
 

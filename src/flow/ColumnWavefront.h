@@ -25,12 +25,21 @@
 // is one stretch of memory; the bands pass on one column per row instead of
 // one per section, and a band's columns do not share cache lines with the
 // next band's. Which split costs less follows from the grid's shape.
+//
+// The team runs at the pace of its slowest band, and bands are not equally
+// fast: a band at either end of the grid passes columns to one neighbour
+// only, and a thread may run on a core that another program or a sibling
+// hardware thread shares. So each band's share follows the speed its thread
+// showed in the sweeps before on the same grid and team (its own work, its
+// waits left out). The shares change only who updates a column, never a
+// value.
 #pragma once
 
 #include <omp.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -68,6 +77,7 @@ class ColumnWavefront {
         work(omp_get_thread_num());
       }
     }
+    learnSpeeds();
     teamwatch::regionDone(team);
   }
 
@@ -93,18 +103,20 @@ class ColumnWavefront {
       }
     }
     if (thread < bands_) {
+      const std::uint64_t start = ticks();
+      std::uint64_t waited = 0;
       const int base = progress_[thread].done.load(std::memory_order_relaxed);
       const int before = forward ? thread - 1 : thread + 1;
       const bool waits = before >= 0 && before < bands_;
       const int* need = linkWaits_[forward ? 0 : 1].empty() ? nullptr : linkWaits_[forward ? 0 : 1].data();
       for (int s0 = 0; s0 < steps_; s0 += block_) {
         const int s1 = std::min(s0 + block_, steps_);
-        if (waits) waitFor(before, base + s1);
+        if (waits) waited += waitFor(before, base + s1);
         for (int s = s0; s < s1; ++s) {
           if (need) {
             const int* n = need + (static_cast<std::size_t>(s) * bands_ + thread) * bands_;
             for (int c = 0; c < bands_; ++c)
-              if (n[c] > 0) waitFor(c, base + n[c]);
+              if (n[c] > 0) waited += waitFor(c, base + n[c]);
           }
           const int from = forward ? first_[thread] : last_[thread];
           const int to = forward ? last_[thread] : first_[thread];
@@ -116,6 +128,7 @@ class ColumnWavefront {
         progress_[thread].done.store(base + s1, std::memory_order_release);
         progress_[thread].done.notify_all();
       }
+      progress_[thread].busy += ticks() - start - waited;
     }
     if (linked_) {
 #pragma omp barrier
@@ -124,6 +137,8 @@ class ColumnWavefront {
 
   // The bands of the planned team (one: the whole section at once).
   int bands() const { return bands_; }
+  // The columns (rows, or sections across them) of a band of the plan.
+  int bandWidth(int band) const { return last_[band] - first_[band] + 1; }
   // True when the bands are bands of sections (across is called).
   bool acrossSections() const { return acrossSections_; }
 
@@ -138,14 +153,29 @@ class ColumnWavefront {
 
  private:
   void plan(int threads);
-  void waitFor(int band, int sections) const;
+  // Shares count columns (rows or sections) out among the bands.
+  void shareOut(int count);
+  // After a region: how fast each band swept, for the next plan.
+  void learnSpeeds();
+  // Waits until band has finished `sections` steps; the ticks waited.
+  std::uint64_t waitFor(int band, int sections) const;
+  static std::uint64_t ticks();
 
   struct alignas(64) Progress {
     std::atomic<int> done{0};  // sections finished, counted over all sweeps
     int lastDirection = 0;     // of this thread's last sweep (1 forward, -1 backward)
+    std::uint64_t busy = 0;    // ticks spent sweeping, waits left out
   };
 
   static Split split_;
+  // The speeds of the bands of the last team that swept, for the grid
+  // (count columns shared out, its levels) and split they were measured on.
+  struct Balance {
+    bool across = false;
+    int count = 0, levels = 0;
+    std::vector<double> speed;  // shares of one, one per band
+  };
+  static Balance balance_;
   bool linked_;
   bool acrossSections_ = false;  // bands of sections, steps along j
   int bands_ = 0, steps_ = 0, block_ = 1;  // steps: sections (rows across sections)

@@ -2,6 +2,8 @@
 // with any number of threads: the point Gauss-Seidel sweeps (a pipelined
 // wavefront), the line sweeps and the block correction. The Gauss-Seidel
 // values are also those of the plain serial sweep written out cell by cell.
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -294,4 +296,58 @@ TEST(TeamWatchTest, HoldsTheTeamBelowTheCoresTakenAndTriesItAgainLater) {
     EXPECT_EQ(hold.windowEnds(w.now, w.seconds, w.team, w.crowded), w.ends);
     EXPECT_EQ(hold.held, w.held);
   }
+}
+
+// A team's bands share the columns out by the speed each thread showed on
+// the grid before: a thread that sweeps slowly (here: one that spends three
+// times as long on every column as the others) is given fewer columns in the
+// next plan, in bands of rows and in bands of sections alike; a grid of
+// another shape starts again from equal shares.
+TEST_F(ParallelSweepTest, ASlowThreadIsGivenFewerColumnsNextTime) {
+  straightBlock();
+  teamwatch::setEnabled(false);
+  setSolverThreads(4);
+  using Split = ColumnWavefront::Split;
+  for (Split split : {Split::Rows, Split::Sections}) {
+    SCOPED_TRACE(int(split));
+    ColumnWavefront::setSplit(split);
+    auto slowColumns = [](int thread, int columns) {
+      const auto until =
+          std::chrono::steady_clock::now() +
+          std::chrono::microseconds((thread == 1 ? 60 : 20) * columns);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+    };
+    std::vector<int> widths;
+    for (int round = 0; round < 3; ++round) {
+      ColumnWavefront wave(false);
+      wave.onTeam([&](int thread) {
+        for (bool forward : {true, false})
+          wave.sweep(
+              forward, thread,
+              [&](int, int from, int to) {
+                slowColumns(thread, std::abs(to - from) + 1);
+              },
+              [&](int, int from, int to) {
+                slowColumns(thread, std::abs(to - from) + 1);
+              });
+      });
+      ASSERT_EQ(wave.bands(), 4);
+      widths.clear();
+      for (int b = 0; b < 4; ++b)
+        widths.push_back(wave.bandWidth(b));
+      if (round == 0)
+        EXPECT_LE(std::abs(widths[1] - widths[2]), 1) << "equal shares at first";
+    }
+    EXPECT_LT(widths[1], widths[0]);
+    EXPECT_LT(widths[1], widths[2]);
+    EXPECT_LT(widths[1], widths[3]);
+  }
+  // Another grid: equal shares again.
+  makeGrid(31, 19, 9);
+  ColumnWavefront wave(false);
+  wave.onTeam([](int) {});
+  EXPECT_LE(std::abs(wave.bandWidth(1) - wave.bandWidth(2)), 1);
+  ColumnWavefront::setSplit(Split::Chosen);
+  teamwatch::setEnabled(true);
 }
