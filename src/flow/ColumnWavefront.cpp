@@ -86,7 +86,7 @@ void ColumnWavefront::shareOut(int count) {
 
 void ColumnWavefront::learnSpeeds() {
   // The columns each band swept per tick of its own work (its waits left
-  // out), averaged with what was known, as shares of one.
+  // out), averaged with what was known, as multiples of an equal share.
   if (bands_ <= 1) return;
   std::vector<double> speed(bands_);
   double total = 0.0;
@@ -96,7 +96,10 @@ void ColumnWavefront::learnSpeeds() {
     speed[b] = double(last_[b] - first_[b] + 1) / double(busy);
     total += speed[b];
   }
-  for (int b = 0; b < bands_; ++b) balance_.speed[b] = 0.5 * balance_.speed[b] + 0.5 * bands_ * speed[b] / total;
+  // A thread that lost its core for a moment in one region keeps a fair
+  // part: no share falls below a quarter of an equal one or above four.
+  for (int b = 0; b < bands_; ++b)
+    balance_.speed[b] = std::clamp(0.5 * balance_.speed[b] + 0.5 * bands_ * speed[b] / total, 0.25, 4.0);
 }
 
 void ColumnWavefront::plan(int threads) {

@@ -173,7 +173,7 @@ class ColumnWavefront {
   struct Balance {
     bool across = false;
     int count = 0, levels = 0;
-    std::vector<double> speed;  // shares of one, one per band
+    std::vector<double> speed;  // multiples of an equal share, one per band
   };
   static Balance balance_;
   bool linked_;
