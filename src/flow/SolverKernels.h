@@ -18,12 +18,17 @@ inline double sideTerms(const CoefficientRows& c, const NeighbourRows& n, const 
   return s;
 }
 
+// Which way the lanes of gaussSeidelColumns lie side by side: consecutive
+// columns of one section (j), or the columns of one row j in consecutive
+// sections (i).
+enum class Along { J, I };
+
 // Updates cells k1..k2 of the columns fc[0..Lanes-1] in place, rising
 // (Forward) or falling, each cell from its own equation with the current
-// neighbour values. The columns are consecutive columns of one section in the
-// order of the sweep, lane l's neighbour before it in the sweep (j-1 in a
-// forward sweep, j+1 in a backward one) being lane l-1 (the caller checks
-// that the rows say so). The lanes step through k together, lane after lane:
+// neighbour values. The columns are consecutive columns in the order of the
+// sweep, along j (one section) or along i (one row), lane l's neighbour
+// before it in the sweep (j-1 or i-1 in a forward sweep, j+1 or i+1 in a
+// backward one) being lane l-1 (the caller checks that the rows say so). The lanes step through k together, lane after lane:
 // every cell finds the columns before it already updated at its level and
 // those after it not yet, exactly as when the columns are swept one after the
 // other, and the values just computed in the lanes before are taken from the
@@ -32,7 +37,7 @@ inline double sideTerms(const CoefficientRows& c, const NeighbourRows& n, const 
 // terms are summed in a fixed order with the term of the cell just updated
 // (k-1 rising, k+1 falling) added last and carried in a register, so that the
 // chain from one cell to the next is the arithmetic alone.
-template <bool Second, bool Forward, int Lanes, class Frozen>
+template <bool Second, bool Forward, int Lanes, Along A = Along::J, class Frozen>
 inline void gaussSeidelColumns(double* const (&fc)[Lanes], const NeighbourRows (&n)[Lanes],
                                const CoefficientRows (&c)[Lanes], int k1, int k2, Frozen frozen) {
   double carried[Lanes];
@@ -49,14 +54,20 @@ inline void gaussSeidelColumns(double* const (&fc)[Lanes], const NeighbourRows (
         carried[l] = col[k];
         continue;
       }
-      // The j-neighbours; those before this lane in the sweep are the lanes before.
-      const double jm = Forward && l >= 1 ? carried[l - 1] : nb.jm[k];
-      const double jp = !Forward && l >= 1 ? carried[l - 1] : nb.jp[k];
-      double s = r.ae[k] * nb.im[k] + r.aw[k] * nb.ip[k] + r.as[k] * jm + r.an[k] * jp;
+      // The neighbours before this lane in the sweep are the lanes before.
+      constexpr bool AlongI = A == Along::I;
+      const bool before = l >= 1, before2 = l >= 2;
+      const double im = AlongI && Forward && before ? carried[l - 1] : nb.im[k];
+      const double ip = AlongI && !Forward && before ? carried[l - 1] : nb.ip[k];
+      const double jm = !AlongI && Forward && before ? carried[l - 1] : nb.jm[k];
+      const double jp = !AlongI && !Forward && before ? carried[l - 1] : nb.jp[k];
+      double s = r.ae[k] * im + r.aw[k] * ip + r.as[k] * jm + r.an[k] * jp;
       if constexpr (Second) {
-        const double jmm = Forward && l >= 2 ? carried[l - 2] : nb.jmm[k];
-        const double jpp = !Forward && l >= 2 ? carried[l - 2] : nb.jpp[k];
-        s += r.aee[k] * nb.imm[k] + r.aww[k] * nb.ipp[k] + r.ass[k] * jmm + r.ann[k] * jpp + r.abb[k] * col[k - 2] +
+        const double imm = AlongI && Forward && before2 ? carried[l - 2] : nb.imm[k];
+        const double ipp = AlongI && !Forward && before2 ? carried[l - 2] : nb.ipp[k];
+        const double jmm = !AlongI && Forward && before2 ? carried[l - 2] : nb.jmm[k];
+        const double jpp = !AlongI && !Forward && before2 ? carried[l - 2] : nb.jpp[k];
+        s += r.aee[k] * imm + r.aww[k] * ipp + r.ass[k] * jmm + r.ann[k] * jpp + r.abb[k] * col[k - 2] +
              r.att[k] * col[k + 2];
       }
       if constexpr (Forward) {
@@ -73,12 +84,18 @@ inline void gaussSeidelColumns(double* const (&fc)[Lanes], const NeighbourRows (
 // True when the rows of the lanes are those gaussSeidelColumns takes for
 // granted: the neighbour before each lane (and, second-order, the one two
 // before) is the lane before (two before), not a column linked across a joint.
-template <bool Second, bool Forward, int Lanes>
+template <bool Second, bool Forward, int Lanes, Along A = Along::J>
 inline bool lanesFollowOneAnother(double* const (&fc)[Lanes], const NeighbourRows (&n)[Lanes]) {
   bool plain = true;
   for (int l = 1; l < Lanes; ++l) {
-    plain = plain && (Forward ? n[l].jm : n[l].jp) == fc[l - 1];
-    if (Second && l >= 2) plain = plain && (Forward ? n[l].jmm : n[l].jpp) == fc[l - 2];
+    const NeighbourRows& r = n[l];
+    if constexpr (A == Along::J) {
+      plain = plain && (Forward ? r.jm : r.jp) == fc[l - 1];
+      if (Second && l >= 2) plain = plain && (Forward ? r.jmm : r.jpp) == fc[l - 2];
+    } else {
+      plain = plain && (Forward ? r.im : r.ip) == fc[l - 1];
+      if (Second && l >= 2) plain = plain && (Forward ? r.imm : r.ipp) == fc[l - 2];
+    }
   }
   return plain;
 }
@@ -131,13 +148,15 @@ inline void prefetchRow(const double* row, int from, int to) {
   }
 }
 
-// Updates cells k1..k2 of the columns (i, from)..(i, to) of one section in
-// sweep order (to < from: falling, the backward sweep), a few side by side.
-// rowsOf(j, fc, n, c) gives the field, neighbour and coefficient rows of
-// column j. Columns whose rows link across a joint are updated one by one.
-// ahead(j) is called for each column before it is updated (a hint that
-// fetches rows needed later, say; it must not change a value).
-template <bool Second, bool Forward, class RowsOf, class Frozen, class Ahead = NothingAhead>
+// Updates cells k1..k2 of the columns from..to in sweep order (to < from:
+// falling, the backward sweep), a few side by side: along J the columns
+// (i, from)..(i, to) of one section, along I the columns (from, j)..(to, j)
+// of one row. rowsOf(m, fc, n, c) gives the field, neighbour and coefficient
+// rows of column m (j along J, i along I). Columns whose rows link across a
+// joint are updated one by one. ahead(m) is called for each column before it
+// is updated (a hint that fetches rows needed later, say; it must not change
+// a value).
+template <bool Second, bool Forward, Along A = Along::J, class RowsOf, class Frozen, class Ahead = NothingAhead>
 inline void gaussSeidelRows(int from, int to, int k1, int k2, RowsOf&& rowsOf, Frozen frozen, Ahead ahead = {}) {
   inColumnGroups<sweepLanes<Second>>(from, to, [&]<int N>(int j) {
     double* fc[N];
@@ -147,8 +166,8 @@ inline void gaussSeidelRows(int from, int to, int k1, int k2, RowsOf&& rowsOf, F
       ahead(Forward ? j + l : j - l);
       rowsOf(Forward ? j + l : j - l, fc[l], n[l], c[l]);
     }
-    if (lanesFollowOneAnother<Second, Forward, N>(fc, n)) {
-      gaussSeidelColumns<Second, Forward, N>(fc, n, c, k1, k2, frozen);
+    if (lanesFollowOneAnother<Second, Forward, N, A>(fc, n)) {
+      gaussSeidelColumns<Second, Forward, N, A>(fc, n, c, k1, k2, frozen);
     } else {
       for (int l = 0; l < N; ++l) {
         double* const one[] = {fc[l]};

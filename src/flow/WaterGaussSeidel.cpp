@@ -43,6 +43,19 @@ template <bool Second, bool Forward> void sweepRows(int i, int from, int to, boo
   });
 }
 
+// Updates the columns (from, j)..(to, j) of row j in sweep order, a few
+// sections side by side (the bands of sections of a team; no side blocks).
+template <bool Second, bool Forward> void sweepAcross(int j, int from, int to) {
+  gaussSeidelRows<Second, Forward, Along::I>(
+      from, to, 2, znumber,
+      [&](int i, double*& fc, NeighbourRows& n, CoefficientRows& c) {
+        fc = f[i][j];
+        n = neighbourRows(f, i, j, false);
+        c = coefficientRows(i, j, Second);
+      },
+      [](double centre) { return isFrozenCell(centre); });
+}
+
 // Columns next to a joint: a side block's first two sections and the bank
 // columns within two cells of a joined bank.
 bool isJointColumn(int i, int j) {
@@ -56,8 +69,9 @@ template <bool Second> void symmetricPasses(int passes, bool jointSweep) {
   wave.onTeam([&](int thread) {
     const bool fetchAhead = wave.bands() > 1;  // for the backward sweep
     for (int pass = 0; pass < passes; ++pass) {
-      wave.sweep(true, thread,
-                 [&](int i, int from, int to) { sweepRows<Second, true>(i, from, to, linked, false); });
+      wave.sweep(
+          true, thread, [&](int i, int from, int to) { sweepRows<Second, true>(i, from, to, linked, false); },
+          [](int j, int from, int to) { sweepAcross<Second, true>(j, from, to); });
       if (jointSweep) {
         // Few columns, each after the last in the serial order: one thread.
 #pragma omp single
@@ -65,8 +79,9 @@ template <bool Second> void symmetricPasses(int passes, bool jointSweep) {
           for (int j = 2; j <= ynumber; ++j)
             if (isJointColumn(i, j)) sweepRows<Second, true>(i, j, j, linked, false);
       }
-      wave.sweep(false, thread,
-                 [&](int i, int from, int to) { sweepRows<Second, false>(i, from, to, linked, fetchAhead); });
+      wave.sweep(
+          false, thread, [&](int i, int from, int to) { sweepRows<Second, false>(i, from, to, linked, fetchAhead); },
+          [](int j, int from, int to) { sweepAcross<Second, false>(j, from, to); });
     }
   });
 }

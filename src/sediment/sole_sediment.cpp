@@ -60,6 +60,19 @@ template <bool Second, bool Forward, Links L> void sweepRows(double*** c, int l,
       [](double centre) { return unusable(centre); });
 }
 
+// Updates the columns (from, j)..(to, j) of row j in sweep order (the bands
+// of sections of a team; no side blocks).
+template <bool Second, bool Forward> void sweepAcross(double*** c, int l, int j, int from, int to) {
+  gaussSeidelRows<Second, Forward, Along::I>(
+      from, to, 3, znumber,
+      [&](int i, double*& fc, NeighbourRows& n, CoefficientRows& r) {
+        fc = c[i][j];
+        n = neighbourRows(c, i, j, false);
+        r = sedimentRows(l, i, j, Second);
+      },
+      [](double centre) { return unusable(centre); });
+}
+
 void resetBlockedBoxes(double*** c) {
   for (int n = 1; n <= OutBlockNo && n < 20; ++n) {
     const OutBlockRecord& b = OutBlock[n];
@@ -72,8 +85,12 @@ void resetBlockedBoxes(double*** c) {
 template <bool Second, Links L> void symmetricPass(double*** c, int l) {
   ColumnWavefront wave(L != Links::Plain);
   wave.onTeam([&](int thread) {
-    wave.sweep(true, thread, [&](int i, int from, int to) { sweepRows<Second, true, L>(c, l, i, from, to); });
-    wave.sweep(false, thread, [&](int i, int from, int to) { sweepRows<Second, false, L>(c, l, i, from, to); });
+    wave.sweep(
+        true, thread, [&](int i, int from, int to) { sweepRows<Second, true, L>(c, l, i, from, to); },
+        [&](int j, int from, int to) { sweepAcross<Second, true>(c, l, j, from, to); });
+    wave.sweep(
+        false, thread, [&](int i, int from, int to) { sweepRows<Second, false, L>(c, l, i, from, to); },
+        [&](int j, int from, int to) { sweepAcross<Second, false>(c, l, j, from, to); });
   });
 }
 

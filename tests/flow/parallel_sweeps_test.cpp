@@ -2,6 +2,8 @@
 // with any number of threads: the point Gauss-Seidel sweeps (a pipelined
 // wavefront), the line sweeps and the block correction. The Gauss-Seidel
 // values are also those of the plain serial sweep written out cell by cell.
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -188,24 +190,35 @@ void serialPasses(int passes, bool second, bool jointSweep) {
 // row (the team must part them), then turning back twice.
 constexpr bool SweepOrder[] = {true, true, false, false, true};
 
-void wavefrontSweeps() {
+// The columns from..to of section `fixed` (along J) or of row `fixed` (along
+// I) in sweep order.
+template <Along A> void sweepColumns(bool forward, int fixed, int from, int to) {
   const bool linked = MBNo != 0;
-  ColumnWavefront wave(linked);
+  auto rows = [&](int m, double *&fc, NeighbourRows &n, CoefficientRows &c) {
+    const int i = A == Along::J ? fixed : m, j = A == Along::J ? m : fixed;
+    fc = f[i][j];
+    n = neighbourRows(f, i, j, linked);
+    c = coefficientRows(i, j, false);
+  };
+  auto frozen = [](double centre) { return isFrozenCell(centre); };
+  if (forward)
+    gaussSeidelRows<false, true, A>(from, to, 2, znumber, rows, frozen);
+  else
+    gaussSeidelRows<false, false, A>(from, to, 2, znumber, rows, frozen);
+}
+
+void wavefrontSweeps() {
+  ColumnWavefront wave(MBNo != 0);
   wave.onTeam([&](int thread) {
     for (bool forward : SweepOrder)
-      wave.sweep(forward, thread, [&](int i, int from, int to) {
-        auto rows = [&](int j, double *&fc, NeighbourRows &n,
-                        CoefficientRows &c) {
-          fc = f[i][j];
-          n = neighbourRows(f, i, j, linked);
-          c = coefficientRows(i, j, false);
-        };
-        auto frozen = [](double centre) { return isFrozenCell(centre); };
-        if (forward)
-          gaussSeidelRows<false, true>(from, to, 2, znumber, rows, frozen);
-        else
-          gaussSeidelRows<false, false>(from, to, 2, znumber, rows, frozen);
-      });
+      wave.sweep(
+          forward, thread,
+          [&](int i, int from, int to) {
+            sweepColumns<Along::J>(forward, i, from, to);
+          },
+          [&](int j, int from, int to) {
+            sweepColumns<Along::I>(forward, j, from, to);
+          });
   });
 }
 
@@ -319,4 +332,58 @@ TEST(TeamWatchTest, HoldsTheTeamBelowTheCoresTakenAndTriesItAgainLater) {
     EXPECT_EQ(hold.windowEnds(w.now, w.seconds, w.team, w.crowded), w.ends);
     EXPECT_EQ(hold.held, w.held);
   }
+}
+
+// A team's bands share the columns out by the speed each thread showed on
+// the grid before: a thread that sweeps slowly (here: one that spends three
+// times as long on every column as the others) is given fewer columns in the
+// next plan, in bands of rows and in bands of sections alike; a grid of
+// another shape starts again from equal shares.
+TEST_F(ParallelSweepTest, ASlowThreadIsGivenFewerColumnsNextTime) {
+  straightBlock();
+  teamwatch::setEnabled(false);
+  setSolverThreads(4);
+  using Split = ColumnWavefront::Split;
+  for (Split split : {Split::Rows, Split::Sections}) {
+    SCOPED_TRACE(int(split));
+    ColumnWavefront::setSplit(split);
+    auto slowColumns = [](int thread, int columns) {
+      const auto until =
+          std::chrono::steady_clock::now() +
+          std::chrono::microseconds((thread == 1 ? 60 : 20) * columns);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+    };
+    std::vector<int> widths;
+    for (int round = 0; round < 3; ++round) {
+      ColumnWavefront wave(false);
+      wave.onTeam([&](int thread) {
+        for (bool forward : {true, false})
+          wave.sweep(
+              forward, thread,
+              [&](int, int from, int to) {
+                slowColumns(thread, std::abs(to - from) + 1);
+              },
+              [&](int, int from, int to) {
+                slowColumns(thread, std::abs(to - from) + 1);
+              });
+      });
+      ASSERT_EQ(wave.bands(), 4);
+      widths.clear();
+      for (int b = 0; b < 4; ++b)
+        widths.push_back(wave.bandWidth(b));
+      if (round == 0)
+        EXPECT_LE(std::abs(widths[1] - widths[2]), 1) << "equal shares at first";
+    }
+    EXPECT_LT(widths[1], widths[0]);
+    EXPECT_LT(widths[1], widths[2]);
+    EXPECT_LT(widths[1], widths[3]);
+  }
+  // Another grid: equal shares again.
+  makeGrid(31, 19, 9);
+  ColumnWavefront wave(false);
+  wave.onTeam([](int) {});
+  EXPECT_LE(std::abs(wave.bandWidth(1) - wave.bandWidth(2)), 1);
+  ColumnWavefront::setSplit(Split::Chosen);
+  teamwatch::setEnabled(true);
 }

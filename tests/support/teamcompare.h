@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "flow/ColumnWavefront.h"
 #include "flow/TeamWatch.h"
 #include "model/grid.h"
 #include "model/solverthreads.h"
@@ -32,10 +33,12 @@ inline bool sameBits(const std::vector<double> &a,
          std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-// Solves the field `a` from its present values with 1, 2, 3 and 8 threads;
-// every result must be the one-thread result, bit for bit. The field is left
-// at its start values, the team at KVORA_THREADS; the one-thread result is
-// returned. The team watch is off meanwhile: each team is the one asked for.
+// Solves the field `a` from its present values with 1, 2, 3 and 8 threads,
+// the teams' wavefronts split as the grid's shape chooses, in bands of rows
+// and in bands of sections; every result must be the one-thread result, bit
+// for bit. The field is left at its start values, the team at KVORA_THREADS;
+// the one-thread result is returned. The team watch is off meanwhile: each
+// team is the one asked for.
 inline std::vector<double>
 sameWithEveryTeam(double ***a, const std::function<void()> &solve) {
   const std::vector<double> start = copyField(a);
@@ -43,13 +46,18 @@ sameWithEveryTeam(double ***a, const std::function<void()> &solve) {
   setSolverThreads(1);
   solve();
   const std::vector<double> serial = copyField(a);
-  for (int threads : {2, 3, 8}) {
-    SCOPED_TRACE(threads);
-    setField(a, start);
-    setSolverThreads(threads);
-    solve();
-    EXPECT_TRUE(sameBits(copyField(a), serial)) << threads << " threads";
+  using Split = ColumnWavefront::Split;
+  for (Split split : {Split::Chosen, Split::Rows, Split::Sections}) {
+    ColumnWavefront::setSplit(split);
+    for (int threads : {2, 3, 8}) {
+      setField(a, start);
+      setSolverThreads(threads);
+      solve();
+      EXPECT_TRUE(sameBits(copyField(a), serial))
+          << threads << " threads, split " << int(split);
+    }
   }
+  ColumnWavefront::setSplit(Split::Chosen);
   setSolverThreads(0);
   teamwatch::setEnabled(true);
   setField(a, start);
