@@ -185,13 +185,13 @@ template <bool Second> void correctPlanes(int direction) {
   // columns at a time and then summed level by level: the run's terms take
   // about a quarter of one field's size (a few bytes per cell, next to the
   // hundreds the solver holds), at least one column per thread.
-  const int levels = std::max(z - 1, 1);
+  const int levels = std::max(z - 1, 0);
   const int columns = std::max(x - 1, 0) * std::max(y - 1, 0);
   const int runColumns = static_cast<int>(std::max<std::size_t>(
-      std::min(std::size_t(x + 3) * (y + 3) * (z + 3) / (8 * std::size_t(levels)), std::size_t(columns)),
+      std::min(std::size_t(x + 3) * (y + 3) * (z + 3) / (8 * std::size_t(std::max(levels, 1))), std::size_t(columns)),
       std::size_t(threads)));
   const std::unique_ptr<double[]> termStore(
-      direction == 3 && threads > 1 ? new double[std::size_t(runColumns) * levels * 2] : nullptr);
+      direction == 3 && threads > 1 ? new double[std::size_t(runColumns) * std::max(levels, 1) * 2] : nullptr);
   double* const terms = termStore.get();
   int team = 1;
   teamwatch::regionStarts(threads, cells);
