@@ -112,9 +112,9 @@ inline int shareStart(int count, int thread, int team) {
 
 // The terms of a k-plane that a team writes for cell (i, j, k): its centre
 // term and imbalance, both -0 when the cell takes no part. A cell that takes
-// part never has a centre term of -0 (its centre coefficient is not zero,
-// and a difference that cancels is +0), so -0 marks the cells to leave out;
-// adding -0 leaves any sum as it is.
+// part never has a centre term of -0 (its centre coefficient is not zero, a
+// difference that cancels is +0, and subtracting a zero from +0 gives +0),
+// so -0 marks the cells to leave out; adding -0 leaves any sum as it is.
 template <bool Second>
 inline void levelTerms(const CoefficientRows& c, const NeighbourRows& nb, const double* fc, int i, int j, int k,
                        double* t) {
@@ -126,6 +126,7 @@ inline void levelTerms(const CoefficientRows& c, const NeighbourRows& nb, const 
   t[1] = cellImbalance<Second>(c, nb, fc, k);
 }
 
+// True for the mark of a cell that takes no part.
 inline bool leftOut(double centreTerm) {
   return std::bit_cast<std::uint64_t>(centreTerm) == std::bit_cast<std::uint64_t>(-0.0);
 }
