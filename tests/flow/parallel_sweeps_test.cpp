@@ -372,8 +372,9 @@ TEST_F(ParallelSweepTest, ASlowThreadIsGivenFewerColumnsNextTime) {
       widths.clear();
       for (int b = 0; b < 4; ++b)
         widths.push_back(wave.bandWidth(b));
-      if (round == 0)
+      if (round == 0) {
         EXPECT_LE(std::abs(widths[1] - widths[2]), 1) << "equal shares at first";
+      }
     }
     EXPECT_LT(widths[1], widths[0]);
     EXPECT_LT(widths[1], widths[2]);
