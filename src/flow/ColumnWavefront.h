@@ -84,8 +84,9 @@ class ColumnWavefront {
   // One forward or backward sweep; rows(i, from, to) updates the columns
   // (i, from)..(i, to) of section i in that order (falling in the backward
   // sweep), across(j, from, to) the columns (from, j)..(to, j) of row j in
-  // that order (the bands of sections; never on a grid with side blocks). On a grid with side blocks a sweep ends with a barrier of the
-  // team. Without them a sweep that turns back (a backward one after a
+  // that order (the bands of sections; never on a grid with side blocks).
+  // On a grid with side blocks a sweep ends with a barrier of the team.
+  // Without them a sweep that turns back (a backward one after a
   // forward one, or the reverse) needs none: the band that finishes the
   // sweep last is the one that starts the next, and every other band waits
   // for it, so no cell is read or written before the sweep before is over.
@@ -162,7 +163,7 @@ class ColumnWavefront {
   static std::uint64_t ticks();
 
   struct alignas(64) Progress {
-    std::atomic<int> done{0};  // sections finished, counted over all sweeps
+    std::atomic<int> done{0};  // steps finished, counted over all sweeps
     int lastDirection = 0;     // of this thread's last sweep (1 forward, -1 backward)
     std::uint64_t busy = 0;    // ticks spent sweeping, waits left out
   };
