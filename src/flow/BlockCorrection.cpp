@@ -50,11 +50,20 @@ void backSubstitute(int n, double* c) {
   for (int m = n; m >= 2; --m) c[m] = next = next * pt[m] + qt[m];
 }
 
+// Adds c to every cell of column (i, j) that is not frozen.
 void addToColumn(int i, int j, double c) {
   double* fc = f[i][j];
   const double* w = wap[i][j];
   for (int k = 2; k <= znumber; ++k)
     if (!isFrozenCell(w[k])) fc[k] += c;
+}
+
+// The same with each level's own correction c[k] (the k-planes).
+void addLevelsToColumn(int i, int j, const double* c) {
+  double* fc = f[i][j];
+  const double* w = wap[i][j];
+  for (int k = 2; k <= znumber; ++k)
+    if (!isFrozenCell(w[k])) fc[k] += c[k];
 }
 
 // Sums of the cells (i, j, 2..znumber) of one column into an i- or j-plane.
@@ -202,6 +211,12 @@ template <bool Second> void correctPlanes(int direction) {
     const int thread = omp_get_thread_num(), size = omp_get_num_threads();
     const int firstJ = 2 + shareStart(y - 1, thread, size), lastJ = 2 + shareStart(y - 1, thread + 1, size);
     if (thread == 0) team = size;
+    // body(i, j, c) for this thread's share of the run of `width` columns
+    // from column c0 (counted in the order of (i, j)).
+    auto ownColumns = [&](int c0, int width, auto&& body) {
+      for (int c = c0 + shareStart(width, thread, size); c < c0 + shareStart(width, thread + 1, size); ++c)
+        body(2 + c / (y - 1), 2 + c % (y - 1), c);
+    };
     if (direction == 1) {
 #pragma omp for schedule(static)
       for (int m = 2; m <= x; ++m) {
@@ -241,14 +256,13 @@ template <bool Second> void correctPlanes(int direction) {
       // in the order one thread sums them.
       for (int c0 = 0; c0 < columns; c0 += runColumns) {
         const int width = std::min(runColumns, columns - c0);
-        for (int c = c0 + shareStart(width, thread, size); c < c0 + shareStart(width, thread + 1, size); ++c) {
-          const int i = 2 + c / (y - 1), j = 2 + c % (y - 1);
+        ownColumns(c0, width, [&](int i, int j, int c) {
           const NeighbourRows nb = neighbourRows(f, i, j, linked);
           const CoefficientRows cr = coefficientRows(i, j, Second);
           const double* fc = f[i][j];
           double* t = terms + std::size_t(c - c0) * levels * 2;
           for (int k = 2; k <= z; ++k, t += 2) levelTerms<Second>(cr, nb, fc, i, j, k, t);
-        }
+        });
         const int first = shareStart(levels, thread, size), last = shareStart(levels, thread + 1, size);
 #pragma omp barrier
         sumLevels(&sums[2 + first], 2 + first, last - first, terms + 2 * first, std::size_t(levels) * 2, c0, width);
@@ -275,24 +289,13 @@ template <bool Second> void correctPlanes(int direction) {
       // Each thread corrects the columns whose terms it wrote, the last run
       // first: those are still in its cache.
       for (int c0 = (columns - 1) / runColumns * runColumns; c0 >= 0; c0 -= runColumns) {
-        const int width = std::min(runColumns, columns - c0);
-        for (int c = c0 + shareStart(width, thread, size); c < c0 + shareStart(width, thread + 1, size); ++c) {
-          const int i = 2 + c / (y - 1), j = 2 + c % (y - 1);
-          double* fc = f[i][j];
-          const double* w = wap[i][j];
-          for (int k = 2; k <= z; ++k)
-            if (!isFrozenCell(w[k])) fc[k] += corr[k];
-        }
+        ownColumns(c0, std::min(runColumns, columns - c0),
+                   [&](int i, int j, int) { addLevelsToColumn(i, j, corr.data()); });
       }
     } else {
 #pragma omp for schedule(static)
       for (int i = 2; i <= x; ++i)
-        for (int j = 2; j <= y; ++j) {
-          double* fc = f[i][j];
-          const double* w = wap[i][j];
-          for (int k = 2; k <= z; ++k)
-            if (!isFrozenCell(w[k])) fc[k] += corr[k];
-        }
+        for (int j = 2; j <= y; ++j) addLevelsToColumn(i, j, corr.data());
     }
   }
   teamwatch::regionDone(team);

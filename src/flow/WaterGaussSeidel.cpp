@@ -13,47 +13,44 @@
 
 namespace {
 
-// Updates the columns (i, from)..(i, to) of section i in sweep order.
-// When a band is narrower than a section (a team of threads), the rows of a
-// section are short runs far apart; falling through memory (the backward
-// sweep) the hardware prefetchers follow them badly. With fetchAhead, while
-// a column is updated, the rows of the same column in the section the band
-// sweeps next are asked for. (Rising, the prefetchers keep up by themselves:
-// asking for the rows there too was measured a few per cent slower.)
-template <bool Second, bool Forward> void sweepRows(int i, int from, int to, bool linked, bool fetchAhead) {
-  auto rows = [&](int j, double*& fc, NeighbourRows& n, CoefficientRows& c) {
+// Updates the columns from..to in sweep order: along J the columns (fixed,
+// from)..(fixed, to) of section `fixed`, along I (the bands of sections of a
+// team; no side blocks) the columns (from, fixed)..(to, fixed) of row
+// `fixed`, a few side by side.
+// When a band is narrower than a section (a team of threads in bands of
+// rows), the rows of a section are short runs far apart; falling through
+// memory (the backward sweep) the hardware prefetchers follow them badly.
+// With fetchAhead, while a column is updated, the rows of the same column in
+// the section the band sweeps next are asked for. (Rising, the prefetchers
+// keep up by themselves: asking for the rows there too was measured a few
+// per cent slower.)
+template <bool Second, bool Forward, Along A = Along::J>
+void sweepColumns(int fixed, int from, int to, bool linked, bool fetchAhead) {
+  auto rows = [&](int m, double*& fc, NeighbourRows& n, CoefficientRows& c) {
+    const int i = A == Along::J ? fixed : m, j = A == Along::J ? m : fixed;
     fc = f[i][j];
     n = neighbourRows(f, i, j, linked);
     c = coefficientRows(i, j, Second);
   };
   auto frozen = [](double centre) { return isFrozenCell(centre); };
-  const int next = Forward ? i + 1 : i - 1;
-  if (!fetchAhead || next < 2 || next > xnumber) {
-    gaussSeidelRows<Second, Forward>(from, to, 2, znumber, rows, frozen);
-    return;
+  if constexpr (A == Along::I) {
+    gaussSeidelRows<Second, Forward, A>(from, to, 2, znumber, rows, frozen);
+  } else {
+    const int next = Forward ? fixed + 1 : fixed - 1;
+    if (!fetchAhead || next < 2 || next > xnumber) {
+      gaussSeidelRows<Second, Forward>(from, to, 2, znumber, rows, frozen);
+      return;
+    }
+    double*** const coefficients[] = {wap, ae, aw, as, an, wab, wat, source};
+    double*** const second[] = {aee, aww, ass, ann, abb, att};
+    const int beyond = Forward ? next + 1 : next - 1;  // the i-neighbour of the next section not read yet
+    gaussSeidelRows<Second, Forward>(from, to, 2, znumber, rows, frozen, [&](int j) {
+      for (double*** a : coefficients) prefetchRow(a[next][j], 1, znumber + 1);
+      if constexpr (Second)
+        for (double*** a : second) prefetchRow(a[next][j], 1, znumber + 1);
+      prefetchRow(f[beyond][j], 0, znumber + 2);
+    });
   }
-  double*** const coefficients[] = {wap, ae, aw, as, an, wab, wat, source};
-  double*** const second[] = {aee, aww, ass, ann, abb, att};
-  const int beyond = Forward ? next + 1 : next - 1;  // the i-neighbour of the next section not read yet
-  gaussSeidelRows<Second, Forward>(from, to, 2, znumber, rows, frozen, [&](int j) {
-    for (double*** a : coefficients) prefetchRow(a[next][j], 1, znumber + 1);
-    if constexpr (Second)
-      for (double*** a : second) prefetchRow(a[next][j], 1, znumber + 1);
-    prefetchRow(f[beyond][j], 0, znumber + 2);
-  });
-}
-
-// Updates the columns (from, j)..(to, j) of row j in sweep order, a few
-// sections side by side (the bands of sections of a team; no side blocks).
-template <bool Second, bool Forward> void sweepAcross(int j, int from, int to) {
-  gaussSeidelRows<Second, Forward, Along::I>(
-      from, to, 2, znumber,
-      [&](int i, double*& fc, NeighbourRows& n, CoefficientRows& c) {
-        fc = f[i][j];
-        n = neighbourRows(f, i, j, false);
-        c = coefficientRows(i, j, Second);
-      },
-      [](double centre) { return isFrozenCell(centre); });
 }
 
 // Columns next to a joint: a side block's first two sections and the bank
@@ -70,18 +67,19 @@ template <bool Second> void symmetricPasses(int passes, bool jointSweep) {
     const bool fetchAhead = wave.bands() > 1;  // for the backward sweep
     for (int pass = 0; pass < passes; ++pass) {
       wave.sweep(
-          true, thread, [&](int i, int from, int to) { sweepRows<Second, true>(i, from, to, linked, false); },
-          [](int j, int from, int to) { sweepAcross<Second, true>(j, from, to); });
+          true, thread, [&](int i, int from, int to) { sweepColumns<Second, true>(i, from, to, linked, false); },
+          [](int j, int from, int to) { sweepColumns<Second, true, Along::I>(j, from, to, false, false); });
       if (jointSweep) {
         // Few columns, each after the last in the serial order: one thread.
 #pragma omp single
         for (int i = 2; i <= xnumber; ++i)
           for (int j = 2; j <= ynumber; ++j)
-            if (isJointColumn(i, j)) sweepRows<Second, true>(i, j, j, linked, false);
+            if (isJointColumn(i, j)) sweepColumns<Second, true>(i, j, j, linked, false);
       }
       wave.sweep(
-          false, thread, [&](int i, int from, int to) { sweepRows<Second, false>(i, from, to, linked, fetchAhead); },
-          [](int j, int from, int to) { sweepAcross<Second, false>(j, from, to); });
+          false, thread,
+          [&](int i, int from, int to) { sweepColumns<Second, false>(i, from, to, linked, fetchAhead); },
+          [](int j, int from, int to) { sweepColumns<Second, false, Along::I>(j, from, to, false, false); });
     }
   });
 }

@@ -48,26 +48,18 @@ template <Links L> inline NeighbourRows rowsOf(double*** c, int i, int j) {
     return neighbourRows(c, i, j, L == Links::Linked);
 }
 
-// Updates the columns (i, from)..(i, to) of section i in sweep order.
-template <bool Second, bool Forward, Links L> void sweepRows(double*** c, int l, int i, int from, int to) {
-  gaussSeidelRows<Second, Forward>(
+// Updates the columns from..to in sweep order: along J the columns (fixed,
+// from)..(fixed, to) of section `fixed`, along I (the bands of sections of a
+// team; no side blocks) the columns (from, fixed)..(to, fixed) of row
+// `fixed`.
+template <bool Second, bool Forward, Links L, Along A = Along::J>
+void sweepColumns(double*** c, int l, int fixed, int from, int to) {
+  gaussSeidelRows<Second, Forward, A>(
       from, to, 3, znumber,
-      [&](int j, double*& fc, NeighbourRows& n, CoefficientRows& r) {
+      [&](int m, double*& fc, NeighbourRows& n, CoefficientRows& r) {
+        const int i = A == Along::J ? fixed : m, j = A == Along::J ? m : fixed;
         fc = c[i][j];
         n = rowsOf<L>(c, i, j);
-        r = sedimentRows(l, i, j, Second);
-      },
-      [](double centre) { return unusable(centre); });
-}
-
-// Updates the columns (from, j)..(to, j) of row j in sweep order (the bands
-// of sections of a team; no side blocks).
-template <bool Second, bool Forward> void sweepAcross(double*** c, int l, int j, int from, int to) {
-  gaussSeidelRows<Second, Forward, Along::I>(
-      from, to, 3, znumber,
-      [&](int i, double*& fc, NeighbourRows& n, CoefficientRows& r) {
-        fc = c[i][j];
-        n = neighbourRows(c, i, j, false);
         r = sedimentRows(l, i, j, Second);
       },
       [](double centre) { return unusable(centre); });
@@ -86,11 +78,11 @@ template <bool Second, Links L> void symmetricPass(double*** c, int l) {
   ColumnWavefront wave(L != Links::Plain);
   wave.onTeam([&](int thread) {
     wave.sweep(
-        true, thread, [&](int i, int from, int to) { sweepRows<Second, true, L>(c, l, i, from, to); },
-        [&](int j, int from, int to) { sweepAcross<Second, true>(c, l, j, from, to); });
+        true, thread, [&](int i, int from, int to) { sweepColumns<Second, true, L>(c, l, i, from, to); },
+        [&](int j, int from, int to) { sweepColumns<Second, true, Links::Plain, Along::I>(c, l, j, from, to); });
     wave.sweep(
-        false, thread, [&](int i, int from, int to) { sweepRows<Second, false, L>(c, l, i, from, to); },
-        [&](int j, int from, int to) { sweepAcross<Second, false>(c, l, j, from, to); });
+        false, thread, [&](int i, int from, int to) { sweepColumns<Second, false, L>(c, l, i, from, to); },
+        [&](int j, int from, int to) { sweepColumns<Second, false, Links::Plain, Along::I>(c, l, j, from, to); });
   });
 }
 
@@ -99,8 +91,8 @@ template <bool Second, Links L> void symmetricPass(double*** c, int l) {
 // of the one before it, so one thread sweeps.
 void zigzagPass(double*** c, int l) {
   auto section = [&](int i) {
-    sweepRows<false, true, Links::Linked>(c, l, i, 2, ynumber);
-    sweepRows<false, false, Links::Linked>(c, l, i, ynumber, 2);
+    sweepColumns<false, true, Links::Linked>(c, l, i, 2, ynumber);
+    sweepColumns<false, false, Links::Linked>(c, l, i, ynumber, 2);
   };
   for (int i = 2; i <= xnumber; ++i) section(i);
   for (int i = xnumber; i >= 2; --i) section(i);

@@ -358,15 +358,11 @@ TEST_F(ParallelSweepTest, ASlowThreadIsGivenFewerColumnsNextTime) {
     for (int round = 0; round < 3; ++round) {
       ColumnWavefront wave(false);
       wave.onTeam([&](int thread) {
+        auto columns = [&](int, int from, int to) {
+          slowColumns(thread, std::abs(to - from) + 1);
+        };
         for (bool forward : {true, false})
-          wave.sweep(
-              forward, thread,
-              [&](int, int from, int to) {
-                slowColumns(thread, std::abs(to - from) + 1);
-              },
-              [&](int, int from, int to) {
-                slowColumns(thread, std::abs(to - from) + 1);
-              });
+          wave.sweep(forward, thread, columns, columns);
       });
       ASSERT_EQ(wave.bands(), 4);
       widths.clear();
