@@ -125,14 +125,22 @@ long scanRecords(CharSource& in, char letter, long bound, bool& cut, Record reco
   return count;
 }
 
+// A wall roughness that the case (F 16) or the Waterflow dialog gave is the
+// roughness of every column; without one each column takes the roughness
+// of its section's Strickler number, on every call, and the side walls
+// that of section 0. The derived wall roughness is kept in XksWall only,
+// apart from the case's own value, so that a later call (the solver's own,
+// a second run, a grid change, a read result) derives the columns again
+// instead of taking section 0's roughness for all of them.
 void roughness(Log& log) {
   Xkappa = 0.4;
+  const double given = XksWallOfCase;
   for (int i = 2; i <= xnumber; ++i)
     for (int j = 2; j <= ynumber; ++j) {
-      Xks[i][j] = XksWall > 0 ? XksWall : std::pow(26 / ManArray[i], 6);
+      Xks[i][j] = given > 0 ? given : std::pow(26 / ManArray[i], 6);
       if (freshStart()) conc[0][i][j][2] = 0;
     }
-  if (XksWall <= 0) XksWall = std::pow(26 / ManArray[0], 6);
+  XksWall = given > 0 ? given : std::pow(26 / ManArray[0], 6);
 
   // The roughness of `bedrough` replaces that of the sections on every call,
   // so that it survives grid changes, later runs and a read result.

@@ -101,6 +101,7 @@ void readF(CharSource& in, int number, TextFile& log) {
     if (!within(v, s.lo, s.hi) || (s.aboveLo && !(v > s.lo))) reject();
     *s.target = v;
     if (number == 3) convergenceOfCase = v;
+    if (number == 16) XksWallOfCase = v;
     return;
   }
   for (const IntSetting& s : kIntF) {
@@ -518,7 +519,7 @@ void setControlDefaults() {
   StressDiff = 0.0;
   ArtDiff = 0.0;
   FlagWallAll = 1;
-  XksWall = -2.0;
+  XksWall = XksWallOfCase = -2.0;
   TimeStep = 0.0;
   SourDens = 0.0;
   InitPres = 0.0;

@@ -19,7 +19,8 @@ extern double Schmidt;                   // F 12
 extern double StressDiff;                // F 13
 extern double ArtDiff;                   // F 14
 extern int FlagWallAll;                  // F 15
-extern double XksWall;                   // F 16
+extern double XksWall;                   // F 16; without it the set-up derives it
+extern double XksWallOfCase;             // F 16 as the case or the dialog gave it
 extern double TimeStep;                  // F 17
 extern double SourDens;                  // F 18
 extern double InitPres;                  // F 19

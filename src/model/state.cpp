@@ -76,7 +76,7 @@ double MaxBedChange, EddyMult;
 char SedimentFormula;
 double density, shieldscoeff, Schmidt, StressDiff, ArtDiff;
 int FlagWallAll;
-double XksWall, TimeStep, SourDens, InitPres;
+double XksWall, XksWallOfCase, TimeStep, SourDens, InitPres;
 int IterF2;
 double RelaxRhieChow, MinPorosity, RelaxPorosity, FillPart, FillCriteria;
 int TurbulenceModel;

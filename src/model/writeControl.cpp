@@ -126,10 +126,10 @@ void settingsLines(TextFile& out) {
   if (outside(density, 2.64, 2.66) || outside(shieldscoeff, 0.046, 0.048))
     out.printf("F 11 %s %s", R(real(density)), R(real(shieldscoeff)));
   if (outside(Schmidt, 0.99, 1.01)) out.printf("F 12 %s\n", R(real(Schmidt)));
-  // The reader takes a wall roughness of 0 to 10 m. Without a value (-2.0)
-  // and with a roughness derived from a Strickler coefficient below 17.7 the
-  // line is left out: the solver set-up derives the roughness again.
-  if (!outside(XksWall, 0.0, 10.0)) out.printf("F 16 %s   roughness in meters\n", R(real(XksWall)));
+  // The wall roughness the case gave, not the one the solver set-up derived
+  // from the Strickler numbers: written back, that one would give every
+  // column the roughness of section 0. The reader takes 0 to 10 m.
+  if (!outside(XksWallOfCase, 0.0, 10.0)) out.printf("F 16 %s   roughness in meters\n", R(real(XksWallOfCase)));
   if (TimeStep > 1e-10) out.printf("F 17 %s time step in seconds", R(real(TimeStep)));
   if (outside(RelaxRhieChow, 0.99, 1.01)) out.printf("F 21 %s rhiechow relaxation\n", R(real(RelaxRhieChow)));
   if (FillPart > 0)

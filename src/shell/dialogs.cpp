@@ -206,7 +206,8 @@ void editWaterflow(Hwnd owner) {
         lcray = newLcray;
         if (!refused) simple = newSimple;
         take(TimeStep, step);
-        take(XksWall, ks);
+        // A roughness typed in is the case's own from now on: one for all columns.
+        if (ks && *ks != XksWall) XksWall = XksWallOfCase = *ks;
         take(RelaxRhieChow, rhieChow);
         take(iterGlobalMax, iterations);
       });

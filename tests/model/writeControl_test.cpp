@@ -95,7 +95,7 @@ std::string writtenState() {
   // K 9 and K 10 keep whether the letter is Y.
   s += cformat("debugging %c formula %c SIMPLE %d TDMA %d\n", debugging, SedimentFormula, simple == 'Y', lcray != 'Y');
   const double reals[] = {relax_morph, conv_morph,  ConcFormCoeff, ConcFormTstar, ConcFormDstar, MaxBedChange,
-                          EddyMult,    density,     shieldscoeff,  Schmidt,       XksWall,       TimeStep,
+                          EddyMult,    density,     shieldscoeff,  Schmidt,       XksWallOfCase, TimeStep,
                           RelaxRhieChow, FillPart,  FillCriteria,  MinPorosity,   RelaxPorosity, RoughPoros1,
                           RoughPoros2, ConvCoef,    RelaxSurface,  ConvSurface,   xscale,        yscale,
                           zscale,      movex,       movey,         ManningInit,   discharge,     level};
@@ -450,7 +450,7 @@ std::vector<Global> readerGlobals() {
   const int L = lnumber;
   // F
   ADD(debugging, convergence, convergenceOfCase, relax_morph, conv_morph, SinReposeAngle, ConcFormCoeff, ConcFormTstar, ConcFormDstar,
-      MaxBedChange, EddyMult, density, shieldscoeff, Schmidt, StressDiff, ArtDiff, XksWall, TimeStep, SourDens,
+      MaxBedChange, EddyMult, density, shieldscoeff, Schmidt, StressDiff, ArtDiff, XksWall, XksWallOfCase, TimeStep, SourDens,
       InitPres, RelaxRhieChow, MinPorosity, RelaxPorosity, FillPart, FillCriteria, RoughPoros1, RoughPoros2,
       ConvCoef, ADSmearLim, PorosMult1, PorosMult2, iter_morph, FlagWallAll, IterF2, TurbulenceModel, DiamPoros,
       SedimentScheme, ADFlag, ADSmearNo, ADConvNo, FlagBedslopeCorrection, FlagDoubleI, FlagDoubleJ,
@@ -636,11 +636,14 @@ TEST_F(WriteControl, DefaultsAreLeftOutWithinTheirTolerancesAndFollowAfterwards)
       {"SedimentScheme 2", [] { SedimentScheme = 2; }, "F 27", false, "F 27 2"},
       {"F 30 1 0 0 0 0 0", [] { BedFlags[0] = 1; }, "F 30 1 0 0 0 0 0", true, nullptr},
       {"iSurf 0", [] { jSurf = 2; }, "G 6", false, "G 6 0 2 0 1.000000 0.010000"},
-      {"wall roughness not given", [] { XksWall = -2.0; }, "F 16", false, nullptr},
-      {"wall roughness 10", [] { XksWall = 10.0; }, "F 16 10.000000   roughness in meters", true, nullptr},
-      {"wall roughness from M 15", [] { XksWall = 27.0; }, "F 16", false, nullptr},
-      {"wall roughness of many digits", [] { XksWall = 0.0123456789012; }, "F 16 0.0123456789   roughness", true,
+      {"wall roughness not given", [] { XksWall = XksWallOfCase = -2.0; }, "F 16", false, nullptr},
+      {"wall roughness 10", [] { XksWall = XksWallOfCase = 10.0; }, "F 16 10.000000   roughness in meters", true,
        nullptr},
+      // What the solver set-up derived from the Strickler numbers is not the case's.
+      {"wall roughness from M 15", [] { XksWall = 27.0; }, "F 16", false, nullptr},
+      {"wall roughness from M 40", [] { XksWall = 0.075419; }, "F 16", false, nullptr},
+      {"wall roughness of many digits", [] { XksWall = XksWallOfCase = 0.0123456789012; },
+       "F 16 0.0123456789   roughness", true, nullptr},
       {"one size with a grain size", [] { lnumber = 1; gsize[1] = 0.001; fallvelo[1] = 0.1; },
        "S 1 0.001000 0.100000", true, nullptr},
       {"one size of clay", [] { lnumber = 1; gsize[1] = 4e-6; fallvelo[1] = 1.2e-6; }, "S 1", false,

@@ -125,12 +125,11 @@ double depositedKg(int l) {
   return d * density * 1000.0;
 }
 
-// Written back by Write control and copied over control, the settings give
-// the same case. Written as read, the basin computes to the same trap
-// efficiencies and time step; written after the run, the file also carries
-// the wall roughness that the run derived from the Strickler number (the
-// limit of the initial water surface stays the case's), and the results
-// agree to the digits reported.
+// Written back by Write control after a run, the settings are the case as
+// it was read (the run leaves the wall roughness it derived from the
+// Strickler number and the sediment iteration's limit in the settings,
+// neither of them the case's), and copied over control they compute the
+// same trap efficiencies and time step.
 TEST_F(BasinTest, ItsOwnControlNewGivesTheSameResult) {
   computeFlow();
   computeSediment();
@@ -147,22 +146,19 @@ TEST_F(BasinTest, ItsOwnControlNewGivesTheSameResult) {
   kread();
   writeControl();
   const std::string asRead = readFile("control.new");
+  EXPECT_EQ(afterRun, asRead);
 
-  for (const std::string* written : {&asRead, &afterRun}) {
-    const bool exact = written == &asRead;
-    SCOPED_TRACE(exact ? "written as read" : "written after the run");
-    resetModelState();
-    writeFile("control", *written);
-    std::remove(casePath("boogie").c_str());
-    prepareCase();
-    WaterSolve();
-    computeSediment();
-    for (int l = 1; l <= 3; ++l) {
-      EXPECT_DOUBLE_EQ(bedgrain[l][20][6], l == 2 ? 0.4 : 0.3);
-      EXPECT_NEAR(trapped[l], original[l], exact ? 1e-9 : 0.01) << l;
-    }
-    EXPECT_NEAR(stime, step, (exact ? 1e-12 : 1e-3) * step);
+  resetModelState();
+  writeFile("control", afterRun);
+  std::remove(casePath("boogie").c_str());
+  prepareCase();
+  WaterSolve();
+  computeSediment();
+  for (int l = 1; l <= 3; ++l) {
+    EXPECT_DOUBLE_EQ(bedgrain[l][20][6], l == 2 ? 0.4 : 0.3);
+    EXPECT_NEAR(trapped[l], original[l], 1e-9) << l;
   }
+  EXPECT_NEAR(stime, step, 1e-12 * step);
 }
 
 // A blocked box of columns (G 2) in the basin, where the water flow, which

@@ -186,6 +186,7 @@ TEST_F(DialogsTest, WaterflowApplyStoresWhatPassesAndKeepsTheRest) {
   EXPECT_EQ(simple, 'Y');
   EXPECT_EQ(TimeStep, 0.25);
   EXPECT_EQ(XksWall, 2.5);
+  EXPECT_EQ(XksWallOfCase, 2.5);  // typed in: the case's own, one for all columns
   EXPECT_EQ(RelaxRhieChow, -0.5);  // no range test
   EXPECT_EQ(iterGlobalMax, 1234567);
   EXPECT_EQ(FlagFlowParamChange, 1);
@@ -393,7 +394,7 @@ TEST_F(DialogsTest, OkWithoutAnEditKeepsEverySettingExactly) {
   copyExample("slope-sediment");
   kread();
   ASSERT_GE(lnumber, 1);
-  XksWall = 0.019771;
+  XksWall = XksWallOfCase = 0.019771;  // as an F 16 of the case
   TimeStep = 0.123456789;
   RelaxRhieChow = 0.8765;
   relax[1] = 0.654321;
