@@ -1,5 +1,6 @@
 // Solver set-up: inlet turbulence, walls, roughness, inflow and outflow faces,
 // norms, relaxation and the start values of a fresh start.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <ostream>
@@ -7,10 +8,13 @@
 #include <tuple>
 #include <vector>
 
+#include "flow/WaterSolve.h"
 #include "flow/channelcase.h"
 #include "model/coefficients.h"
+#include "model/flags.h"
 #include "model/sediment.h"
 #include "model/tables.h"
+#include "model/writeControl.h"
 
 namespace {
 
@@ -196,6 +200,118 @@ TEST_F(ChannelTest, WallRoughnessGivenAndBedroughWithAHeader) {
   EXPECT_EQ(Xks[2][2], 0.0022);
   EXPECT_EQ(Xks[11][6], 0.05);
   EXPECT_TRUE(logHas("Warning: 'bedrough' was scanned only to its first 67 characters\r\n"));
+}
+
+// --- Roughness of the sections through the water flow ----------------------
+
+// The example channel (W 1 40) computed with further lines of control.
+class SectionRoughnessTest : public ChannelTest {
+ protected:
+  struct Flow {
+    std::vector<double> u, ks;
+    double largest = 0;
+  };
+  static Flow flowInHand() {
+    Flow f;
+    for (int i = 2; i <= xnumber; ++i)
+      for (int j = 2; j <= ynumber; ++j) {
+        f.ks.push_back(Xks[i][j]);
+        for (int k = 2; k <= znumber; ++k) {
+          f.u.push_back(xvel[i][j][k]);
+          f.largest = std::max(f.largest, std::fabs(xvel[i][j][k]));
+        }
+      }
+    return f;
+  }
+  static void solve() {
+    gFlagFlow = 1;
+    ASSERT_EQ(WaterSolve(), FlowEnd::Converged);
+  }
+  Flow computed(const std::string& example, const std::string& extra) {
+    resetModelState();
+    FlagInitialized = 0;
+    writeExample(example);
+    if (example == "bedrough") writeFile("bedrough", exampleFile("bedrough/bedrough"));
+    writeFile("control", readFile("control") + extra);
+    prepareWrittenCase();
+    solve();
+    return flowInHand();
+  }
+  static void expectSameFlow(const Flow& a, const Flow& b, double tolerance = 1e-6) {
+    ASSERT_EQ(a.u.size(), b.u.size());
+    for (std::size_t n = 0; n < a.u.size(); ++n) ASSERT_NEAR(a.u[n], b.u[n], tolerance * b.largest) << n;
+    EXPECT_TRUE(a.ks == b.ks);
+  }
+  // The mean velocity of the bed cells of columns i1..i2.
+  static double bedVelocity(int i1, int i2) {
+    double sum = 0;
+    int n = 0;
+    for (int i = i1; i <= i2; ++i)
+      for (int j = 2; j <= ynumber; ++j, ++n) sum += xvel[i][j][2];
+    return sum / n;
+  }
+  // W 5 with Strickler number M for sections s1..s2.
+  static std::string sections(int s1, int s2, double M) {
+    std::string w = cformat("W 5 %d", s2 - s1 + 1);
+    for (int s = s1; s <= s2; ++s) w += cformat(" %d %g", s, M);
+    return w + "\n";
+  }
+};
+
+// The Strickler number of every section (W 5) is the roughness of its
+// columns in the three-dimensional flow, not only in the start profile: M 25
+// on every section is W 1 25; M 25 on the downstream half gives a flow
+// between those of M 40 and M 25, whose rough half is slower near the bed.
+TEST_F(SectionRoughnessTest, TheStricklerNumberOfEachSectionReachesTheFlow) {
+  const Flow rough = computed("channel", "W 1 25 10 2.0\n");
+  const double roughBed = bedVelocity(2, 11);
+  expectSameFlow(computed("channel", sections(0, 11, 25)), rough);
+
+  computed("channel", "");
+  const double smoothBed = bedVelocity(2, 11);
+  ASSERT_LT(roughBed, 0.9 * smoothBed);
+
+  computed("channel", sections(7, 11, 25));
+  EXPECT_NEAR(Xks[7][3], std::pow(26.0 / 25, 6), 1e-12);
+  EXPECT_NEAR(Xks[6][3], std::pow(26.0 / 40, 6), 1e-12);
+  EXPECT_NEAR(XksWall, std::pow(26.0 / 40, 6), 1e-12);  // the side walls: section 0
+  const double bed = bedVelocity(2, 11);
+  EXPECT_GT(bed, roughBed + 0.1 * (smoothBed - roughBed));
+  EXPECT_LT(bed, smoothBed - 0.1 * (smoothBed - roughBed));
+  EXPECT_LT(bedVelocity(7, 11), 0.8 * bedVelocity(2, 6));
+}
+
+// The roughness of the sections, and that of `bedrough`, stay with the
+// flow: a second W goes on from the converged field with the same roughness
+// (its few iterations move the flow within the convergence limit; section
+// 0's roughness on every column would move it by a tenth), and control.new
+// (with W 5 and without a derived F 16), read as the case's control,
+// computes the same flow.
+TEST_F(SectionRoughnessTest, ARestartAndControlNewKeepTheRoughness) {
+  struct Row {
+    const char* example;
+    std::string extra;
+  };
+  for (const Row& row : {Row{"channel", sections(7, 11, 25)}, Row{"bedrough", ""}}) {
+    SCOPED_TRACE(row.example);
+    const Flow first = computed(row.example, row.extra);
+    solve();  // " WW"
+    EXPECT_LE(Iter, 3);
+    expectSameFlow(flowInHand(), first, 1e-4);
+
+    writeControl();
+    const std::string written = readFile("control.new");
+    EXPECT_EQ(written.find("F 16"), std::string::npos) << written;
+    if (!row.extra.empty()) {
+      EXPECT_NE(written.find("W 5 5 7 25.000000 8 25.000000"), std::string::npos) << written;
+    }
+    writeFile("control", written);
+    resetModelState();
+    FlagInitialized = 0;
+    prepareWrittenCase();
+    solve();
+    expectSameFlow(flowInHand(), first);
+  }
 }
 
 // --- A later call keeps the flow field ---------------------------------------
