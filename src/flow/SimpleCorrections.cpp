@@ -86,7 +86,7 @@ void correctFlowDirection() {
 }
 
 // Velocities of the columns of plane i from the p' differences.
-template <bool MultiBlock>
+template <bool MultiBlock, bool Boxes>
 void correctVelocities(double*** c, double*** pc, int i) {
   const int ny = ynumber, nz = znumber;
   for (int j = 2; j <= ny; ++j) {
@@ -107,7 +107,7 @@ void correctVelocities(double*** c, double*** pc, int i) {
     double *u = xvel[i][j], *v = yvel[i][j], *w = zvel[i][j];
     for (int k = 2; k <= nz; ++k) {
       double di, dj, dk;
-      cellDifferences<MultiBlock>(pc, i, j, k, di, dj, dk);
+      cellDifferences<MultiBlock, Boxes>(pc, i, j, k, di, dj, dk);
       const double ax = 0.5 * (upstream[k] + arX[k]);
       const double ay = 0.5 * (arYup[k] + arY[k]);
       const double az = 0.5 * (arZ[k - 1] + arZ[k]);
@@ -130,13 +130,12 @@ void zeroBlockedVelocities() {
   }
 }
 
-// The pressure of a blocked-out cell has no meaning of its own, but it
-// enters the pressure differences of the cells beside the box (their
-// pressure force, the face fluxes and the corrections), which take it as a
-// neighbour wherever no wall flag closes the face (a box of type 0 sets
-// none). It is therefore kept at the mean of the open cells next to it, so
-// that those differences follow the water; cells without an open neighbour
-// keep theirs.
+// The pressure of a blocked-out cell has no meaning of its own, and the
+// cells beside the box leave it out of their differences; but the free
+// surface is moved from the pressures of the top level, a box's included,
+// and the result file and the pictures show it. It is therefore kept at the
+// mean of the open cells next to it, so that it follows the water; cells
+// without an open neighbour keep theirs.
 void blockedCellPressure() {
   forEachBlockedCell([](int i, int j, int k) {
     if (!innerCell(i, j, k)) return;  // the boundary layers keep their values
@@ -183,12 +182,16 @@ void SimpleCorrections() {
   // Plane i writes the velocities and the pressure of its own cells, from
   // p', which no plane writes.
   const double reference = pc[2][2][2];
-  const bool multi = MBNo > 0;
+  const bool multi = MBNo > 0, boxes = OutBlockNo > 0;
   forEachPlane(2, xnumber, [=](int i) {
-    if (multi)
-      correctVelocities<true>(c, pc, i);
+    if (multi && boxes)
+      correctVelocities<true, true>(c, pc, i);
+    else if (multi)
+      correctVelocities<true, false>(c, pc, i);
+    else if (boxes)
+      correctVelocities<false, true>(c, pc, i);
     else
-      correctVelocities<false>(c, pc, i);
+      correctVelocities<false, false>(c, pc, i);
     correctPressure(pc, reference, i);
   });
   zeroBlockedFluxes();

@@ -18,10 +18,11 @@
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/parallel.h"
+#include "model/tables.h"
 
 namespace {
 
-template <bool MultiBlock>
+template <bool MultiBlock, bool Boxes>
 void subtractPressureForce(int component) {
   const int nx = xnumber, ny = ynumber, nz = znumber;
   forEachPlane(2, nx, [=](int i) {
@@ -35,7 +36,7 @@ void subtractPressureForce(int component) {
         // The mean vector areas of both faces with the one-cell differences.
         for (int k = 2; k <= nz; ++k) {
           double di, dj, dk, S[3][3];
-          cellDifferences<MultiBlock>(Pres, i, j, k, di, dj, dk);
+          cellDifferences<MultiBlock, Boxes>(Pres, i, j, k, di, dj, dk);
           meanFaceVectors(i, j, k, S);
           s[k] -= S[0][component] * di + S[1][component] * dj + S[2][component] * dk;
         }
@@ -44,7 +45,7 @@ void subtractPressureForce(int component) {
       if (component == 2) {
         for (int k = 2; k <= nz; ++k) {
           double di, dj, dk;
-          cellDifferences<MultiBlock>(Pres, i, j, k, di, dj, dk);
+          cellDifferences<MultiBlock, Boxes>(Pres, i, j, k, di, dj, dk);
           s[k] -= armap * dk;  // 0.5 m_armap times the two-cell difference
         }
         continue;
@@ -53,7 +54,7 @@ void subtractPressureForce(int component) {
       const double nYhigh = m_vec_y[i][j][component], nYlow = m_vec_y[i][j - 1][component];
       for (int k = 2; k <= nz; ++k) {
         double di, dj, dk;
-        cellDifferences<MultiBlock>(Pres, i, j, k, di, dj, dk);
+        cellDifferences<MultiBlock, Boxes>(Pres, i, j, k, di, dj, dk);
         // 0.25 times both faces times the two-cell differences 2 D.
         s[k] -= 0.5 * ((arXlow[k] * nXlow + arX[k] * nXhigh) * di + (arYlow[k] * nYlow + arY[k] * nYhigh) * dj +
                        (arZ[k - 1] * nZ[k - 1][component] + arZ[k] * nZ[k][component]) * dk);
@@ -70,8 +71,14 @@ void pressure_source() {
     log.printf("Error for pressure gradient calculation");
     log.closeAndExit(-5);
   }
-  if (MBNo > 0)
-    subtractPressureForce<true>(Equation - 1);
+  const int component = Equation - 1;
+  const bool boxes = OutBlockNo > 0;
+  if (MBNo > 0 && boxes)
+    subtractPressureForce<true, true>(component);
+  else if (MBNo > 0)
+    subtractPressureForce<true, false>(component);
+  else if (boxes)
+    subtractPressureForce<false, true>(component);
   else
-    subtractPressureForce<false>(Equation - 1);
+    subtractPressureForce<false, false>(component);
 }

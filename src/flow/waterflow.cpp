@@ -50,6 +50,9 @@ struct FaceRow {
   const double* normal3;
   double nx, ny;
   const int *wallP, *wallQ;
+  // Whether the cells behind P and beyond Q are open (OBlok), read only
+  // where the grid has blocked-out boxes.
+  const int *openB, *openF;
   double* flux;
   // P has no neighbour behind it (forward difference) or Q none beyond it
   // (backward difference): for the whole row, or at one index t.
@@ -60,7 +63,12 @@ struct FaceRow {
 // The row's pointers and settings are copied into locals, so that the
 // stores of the fluxes cannot be taken to change them; the flux row is no
 // input of its own computation.
-template <bool Level>
+//
+// A cell behind P or beyond Q inside a blocked-out box counts as missing,
+// whatever the box's type: the cell pressure differences are then taken on
+// the open side, and where neither side is open, as the face's own
+// difference (no smoothing), so that no pressure of a box enters the flux.
+template <bool Level, bool Boxes>
 void faceRow(const FaceRow& r, int lo, int hi, double damping) {
   const double* __restrict uP = r.uP, * __restrict uQ = r.uQ, * __restrict vP = r.vP, * __restrict vQ = r.vQ;
   const double* __restrict wP = r.wP, * __restrict wQ = r.wQ, * __restrict cP = r.cP, * __restrict cQ = r.cQ;
@@ -69,16 +77,21 @@ void faceRow(const FaceRow& r, int lo, int hi, double damping) {
   const double* __restrict normal3 = r.normal3;
   const double nx = r.nx, ny = r.ny;
   const int* __restrict wallP = r.wallP, * __restrict wallQ = r.wallQ;
+  const int* __restrict openB = r.openB, * __restrict openF = r.openF;
   const bool forwardAll = r.forwardAll, backwardAll = r.backwardAll;
   const int forwardAt = r.forwardAt, backwardAt = r.backwardAt;
   double* __restrict flux = r.flux;
   for (int t = lo; t <= hi; ++t) {
     const double pB = pBr[t], pP = pPr[t], pQ = pQr[t], pF = pFr[t];
     double gP, gQ;
-    if (forwardAll || t == forwardAt || wallP[t] == 1) {
+    if (Boxes && (openB[t] == 0 || openF[t] == 0) &&
+        (openB[t] == 0 || forwardAll || t == forwardAt || wallP[t] == 1) &&
+        (openF[t] == 0 || backwardAll || t == backwardAt || wallQ[t] == -1)) {
+      gP = gQ = pQ - pP;
+    } else if (forwardAll || t == forwardAt || wallP[t] == 1 || (Boxes && openB[t] == 0)) {
       gP = 0.5 * (4.0 * pQ - 3.0 * pP - pF);
       gQ = 0.5 * (pF - pP);
-    } else if (backwardAll || t == backwardAt || wallQ[t] == -1) {
+    } else if (backwardAll || t == backwardAt || wallQ[t] == -1 || (Boxes && openF[t] == 0)) {
       gP = 0.5 * (pQ - pB);
       gQ = 0.5 * (3.0 * pQ - 4.0 * pP + pB);
     } else {
@@ -100,7 +113,7 @@ void faceRow(const FaceRow& r, int lo, int hi, double damping) {
 
 // Faces across i from plane m to m + 1, for m = 2..xnumber-1. The last
 // section before a side block has no neighbour beyond it in the grid.
-void interiorI(double*** c, double damping, int m) {
+void interiorI(double*** c, double damping, bool boxes, int m) {
   const int nx = xnumber, ny = ynumber, nz = znumber;
   FaceRow r{};
   r.forwardAt = r.backwardAt = -1;
@@ -115,12 +128,17 @@ void interiorI(double*** c, double damping, int m) {
     r.nx = m_vec_x[m][j][0], r.ny = m_vec_x[m][j][1];
     r.wallP = WallI[m][j], r.wallQ = WallI[m + 1][j];
     r.flux = flow1[m][j];
-    faceRow<false>(r, 2, nz, damping);
+    if (boxes) {
+      r.openB = OBlok[m - 1][j], r.openF = OBlok[m + 2][j];
+      faceRow<false, true>(r, 2, nz, damping);
+    } else {
+      faceRow<false, false>(r, 2, nz, damping);
+    }
   }
 }
 
 // Faces across j inside section i.
-void interiorJ(double*** c, double damping, int i) {
+void interiorJ(double*** c, double damping, bool boxes, int i) {
   const int ny = ynumber, nz = znumber;
   FaceRow r{};
   r.forwardAt = r.backwardAt = -1;
@@ -135,13 +153,18 @@ void interiorJ(double*** c, double damping, int i) {
     r.nx = m_vec_y[i][m][0], r.ny = m_vec_y[i][m][1];
     r.wallP = WallJ[i][m], r.wallQ = WallJ[i][m + 1];
     r.flux = flow2[i][m];
-    faceRow<false>(r, 2, nz, damping);
+    if (boxes) {
+      r.openB = OBlok[i][m - 1], r.openF = OBlok[i][m + 2];
+      faceRow<false, true>(r, 2, nz, damping);
+    } else {
+      faceRow<false, false>(r, 2, nz, damping);
+    }
   }
 }
 
 // Faces across k at levels 2..znumber-1 of section i: the row is the column
 // itself, P at level t and Q at t + 1.
-void interiorK(double*** c, double damping, int i) {
+void interiorK(double*** c, double damping, bool boxes, int i) {
   const int ny = ynumber, nz = znumber;
   FaceRow r{};
   r.forwardAll = r.backwardAll = false;
@@ -156,7 +179,12 @@ void interiorK(double*** c, double damping, int i) {
     r.normal3 = m_vec_z[i][j][0];
     r.wallP = WallK[i][j], r.wallQ = r.wallP + 1;
     r.flux = flow3[i][j];
-    faceRow<true>(r, 2, nz - 1, damping);
+    if (boxes) {
+      r.openB = OBlok[i][j] - 1, r.openF = OBlok[i][j] + 2;
+      faceRow<true, true>(r, 2, nz - 1, damping);
+    } else {
+      faceRow<true, false>(r, 2, nz - 1, damping);
+    }
   }
 }
 
@@ -311,11 +339,12 @@ void waterflow() {
   // Plane i writes flow1[i], flow2[i] and flow3[i] only, from the velocities
   // and pressures, which no plane writes.
   const int nx = xnumber;
+  const bool boxes = OutBlockNo > 0;
   forEachPlane(2, nx, [=](int i) {
-    if (i <= nx - 1) interiorI(c, damping, i);
-    interiorJ(c, damping, i);
+    if (i <= nx - 1) interiorI(c, damping, boxes, i);
+    interiorJ(c, damping, boxes, i);
     boundaryJ(i);
-    interiorK(c, damping, i);
+    interiorK(c, damping, boxes, i);
     boundaryK(i);
   });
   boundaryI();
