@@ -8,6 +8,7 @@
 
 #include "flow/flowfixture.h"
 #include "flow/pressure_correction.h"
+#include "flow/pressure_source.h"
 #include "flow/waterflow.h"
 #include "model/kread.h"
 
@@ -324,6 +325,62 @@ TEST_F(SimpleCorrectionsTest, BlockedBoxesEndWithoutFlowOrFlux) {
       for (int k = 0; k <= znumber + 2; ++k) f[i][j][k] = 50.0 * wobble(i, j, k, 9);
   SimpleCorrections();
   expectBoxesWithoutFlow(true);
+}
+
+// Whatever a blocked-out cell holds, pressure or pressure correction, no open
+// cell takes it in: the face fluxes (their Rhie-Chow term), the pressure
+// force of the momentum equations and the corrections of the fluxes,
+// velocities and pressure are those of a box that holds something else, for
+// boxes of every type, whose walls only decide the friction: a sill on the
+// bed, a pier of the full depth and a box in the water.
+TEST_F(SimpleCorrectionsTest, ABlockedCellTakesPartInNoDifferenceOfTheCellsBesideIt) {
+  for (int type = 0; type <= 3; ++type)
+    for (const OutBlockRecord& box : {OutBlockRecord{type, 4, 5, 2, 7, 2, 2}, OutBlockRecord{type, 5, 5, 3, 4, 2, 6},
+                                      OutBlockRecord{type, 4, 5, 4, 5, 3, 4}}) {
+      SCOPED_TRACE(testing::Message() << "type " << type << ", i " << box.i1 << "-" << box.i2 << ", j " << box.j1
+                                      << "-" << box.j2 << ", k " << box.k1 << "-" << box.k2);
+      makeFlowGrid(9, 7, 6);
+      fillNodes(1, xnumber, curvedChannel);
+      prepareGeometry();
+      OutBlockNo = 1;
+      OutBlock[1] = box;
+      setWallFlags();
+      auto open = [](int i, int j, int k) { return OBlok[i][j][k] != 0; };
+      auto run = [&](double held) {
+        fillFlow(1.0, 0.2);
+        for (int i = 0; i <= xnumber + 2; ++i)
+          for (int j = 0; j <= ynumber + 2; ++j)
+            for (int k = 0; k <= znumber + 2; ++k) {
+              const bool inside = i <= xnumber + 1 && j <= ynumber + 1 && k <= znumber + 1 && !open(i, j, k);
+              f[i][j][k] = inside ? held : 50.0 * wobble(i, j, k, 9);
+              if (inside) Pres[i][j][k] = held;
+            }
+        std::vector<double> seen;
+        auto openCells = [&](std::initializer_list<double***> arrays) {
+          for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j)
+              for (int k = 2; k <= znumber; ++k)
+                if (open(i, j, k))
+                  for (double*** a : arrays) seen.push_back(a[i][j][k]);
+        };
+        waterflow();
+        openCells({flow1, flow2, flow3});
+        for (Equation = 1; Equation <= 3; ++Equation) {
+          for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j)
+              for (int k = 2; k <= znumber; ++k) source[i][j][k] = 0;
+          pressure_source();
+          openCells({source});
+        }
+        Equation = 4;
+        SimpleCorrections();
+        openCells({flow1, flow2, flow3, xvel, yvel, zvel, Pres});
+        return seen;
+      };
+      const std::vector<double> quiet = run(0.0);
+      EXPECT_TRUE(run(1e6) == quiet);
+      expectBoxesWithoutFlow(true);
+    }
 }
 
 // SIMPLE ignores invAPC; SIMPLEC uses it only where the array exists.

@@ -174,6 +174,59 @@ TEST_F(WaterSolveTest, WaterGoesRoundATypeZeroBoxAndEveryCellBalances) {
   }
 }
 
+// A blocked-out box of any type in the example channels, with the examples'
+// settings: a sill one level high across the whole width, or a pier of the
+// full depth beside the right bank row (j 3-4, so that the bank cell j = 2
+// next to it gets no wall flag of the box), in sections 3, 4 and 10. A box
+// of type 0 or 1 has no wall on its top; the water goes over and round it
+// all the same. Each run converges, no face of a box cell carries water, and
+// every section carries the discharge.
+struct BoxRow {
+  const char* example;
+  int type, i;
+  bool sill;
+};
+
+void PrintTo(const BoxRow& row, std::ostream* os) {
+  *os << row.example << ", " << (row.sill ? "sill" : "pier") << " of type " << row.type << " in section " << row.i;
+}
+
+class BlockedBoxTest : public WaterSolveTest, public ::testing::WithParamInterface<BoxRow> {};
+
+TEST_P(BlockedBoxTest, ConvergesWithNoFlowIntoTheBox) {
+  const BoxRow& row = GetParam();
+  copyExample(row.example);
+  const int i = row.i;
+  const std::string box =
+      row.sill ? cformat("G 13 %d %d %d 2 6 2 2\n", row.type, i, i) : cformat("G 13 %d %d %d 3 4 2 6\n", row.type, i, i);
+  writeFile("control", readFile("control") + box);
+  prepare();
+  ASSERT_EQ(OutBlockNo, 1);
+  gFlagFlow = 1;
+  ASSERT_EQ(WaterSolve(), FlowEnd::Converged);
+  forEachOutBlockCell(1, [](int i, int j, int k) {
+    for (const double face :
+         {flow1[i - 1][j][k], flow1[i][j][k], flow2[i][j - 1][k], flow2[i][j][k], flow3[i][j][k - 1], flow3[i][j][k]})
+      EXPECT_EQ(face, 0.0) << i << "," << j << "," << k;
+  });
+  const double Q = 1000.0 * discharge;
+  for (int s = 1; s <= xnumber; ++s) EXPECT_NEAR(sectionFlux(s), Q, 2e-3 * Q) << s;
+}
+
+std::vector<BoxRow> boxRows() {
+  std::vector<BoxRow> rows;
+  for (const char* example : {"slope", "channel"})
+    for (int type = 0; type <= 3; ++type)
+      for (int i : {3, 4, 10})
+        for (bool sill : {true, false}) rows.push_back({example, type, i, sill});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, BlockedBoxTest, ::testing::ValuesIn(boxRows()), [](const auto& info) {
+  const BoxRow& r = info.param;
+  return cformat("%s_%s_type%d_section%d", r.example, r.sill ? "sill" : "pier", r.type, r.i);
+});
+
 // A jet that enters a basin through a sudden expansion can stay in the
 // middle or lean to either bank: such a basin has several steady flows, and
 // which one a run reaches depends on the solver and the start field. The

@@ -64,10 +64,15 @@ inline void prepareGeometry() {
   smetric();
 }
 
-// The wall flags of the solver set-up: blocked-out boxes by type, then the
-// bed, both banks of every block, and no bank wall where a side block joins.
+// The blocked-cell map and the wall flags of the solver set-up: the cells of
+// the blocked-out boxes, their walls by type, then the bed, both banks of
+// every block, and no bank wall where a side block joins.
 inline void setWallFlags() {
   const int nx = xnumber, ny = ynumber, nz = znumber;
+  for (int i = 1; i <= nx + 1; ++i)
+    for (int j = 1; j <= ny + 1; ++j)
+      for (int k = 1; k <= nz + 1; ++k) OBlok[i][j][k] = 1;
+  forEachBlockedCell([](int i, int j, int k) { OBlok[i][j][k] = 0; });
   for (int n = 1; n <= OutBlockNo; ++n) {
     const OutBlockRecord& b = OutBlock[n];
     if (b.type >= 1) {
