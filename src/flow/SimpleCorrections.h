@@ -13,6 +13,16 @@
 // fluxes all leave it is reversed, with a warning in `boogie`.
 void SimpleCorrections();
 
+// The difference across a cell from the values behind it (low), of its own
+// and ahead of it (high), where a blocked neighbour or a missing one leaves
+// a side closed.
+inline double openSideDifference(double low, double centre, double high, bool lowOpen, bool highOpen) {
+  if (lowOpen && highOpen) return 0.5 * (high - low);
+  if (highOpen) return high - centre;
+  if (lowOpen) return centre - low;
+  return 0.0;
+}
+
 // The differences of field p across inner cell (i, j, k) in the three grid
 // directions, each over one cell width: forward or backward where the cell
 // has no neighbour on one side (first or last cell, a wall), else half the
@@ -24,17 +34,7 @@ void SimpleCorrections();
 // around it, so a direction with a blocked neighbour takes the difference
 // on its open side, and none where neither side is open. The
 // pressure-gradient source uses the same differences.
-// The difference across a cell from the values behind it (low), of its own
-// and ahead of it (high), where a blocked neighbour or a missing one leaves
-// a side closed.
-inline double openSideDifference(double low, double centre, double high, bool lowOpen, bool highOpen) {
-  if (lowOpen && highOpen) return 0.5 * (high - low);
-  if (highOpen) return high - centre;
-  if (lowOpen) return centre - low;
-  return 0.0;
-}
-
-template <bool MultiBlock, bool Boxes = false>
+template <bool MultiBlock, bool Boxes>
 inline void cellDifferences(double*** p, int i, int j, int k, double& di, double& dj, double& dk) {
   const double pc = p[i][j][k];
   const int wi = WallI[i][j][k], wj = WallJ[i][j][k], wk = WallK[i][j][k];
