@@ -55,10 +55,6 @@ void gatedWait() {
   gateChanged.wait(hold, [] { return gateOpen; });
 }
 
-// The message line the results monitor was last handed.
-std::string shownMessage;
-void keepShownMessage(const MonitorSnapshot& s) { shownMessage = s.message; }
-
 int count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -457,13 +453,6 @@ TEST_F(DriverTest, AFlowWithoutResultEndsTheRunAndLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(gFlagSedim, 0);
   EXPECT_EQ(mapStarts, 0);
 
-  // MBFlow on the diverged field diverges again; the monitor shows why.
-  gFlagFlow = 1;
-  setMonitorSink(keepShownMessage);
-  std::thread(VindelThread).join();
-  setMonitorSink(nullptr);
-  EXPECT_EQ(shownMessage, "Solution diverged  ");
-
   // Read result brings the earlier flow back, and Sediment computes on it.
   gFlagRead = 1;
   std::thread(ReadThread).join();
@@ -471,6 +460,81 @@ TEST_F(DriverTest, AFlowWithoutResultEndsTheRunAndLeavesTheFilesAsTheyWere) {
   std::thread(SedimentThread).join();
   EXPECT_NE(readFile("conres"), conres);
   waitForMap(1);
+}
+
+// The program lines the results monitor was handed.
+std::vector<std::string> shownPrograms;
+void keepShownPrograms(const MonitorSnapshot& s) {
+  if (shownPrograms.empty() || shownPrograms.back() != s.program) shownPrograms.push_back(s.program);
+}
+
+// After a water flow that diverged, sound relaxation factors given as the
+// Waterflow dialog gives them: MBFlow, or a W of the run string, starts from
+// the case's initial field and computes the flow of a fresh run with those
+// factors; the sediment may be computed on it again.
+TEST_F(DriverTest, AFlowAfterADivergedOneStartsFromTheInitialField) {
+  copyExample("slope-sediment", " W");
+  runDriver();
+  ASSERT_EQ(lastFlowEnd(), FlowEnd::Converged);
+  const std::vector<double> fresh = test::copyField(xvel);
+  const int iterations = Iter;
+  const std::string result = readFile("result");
+
+  struct Recovery {
+    const char* name;
+    void (*run)();
+  };
+  const Recovery recoveries[] = {{"MBFlow",
+                                  [] {
+                                    {
+                                      std::lock_guard<std::mutex> flags(flagLock);
+                                      gFlagFlow = 1;  // set by the menu command
+                                    }
+                                    std::thread(VindelThread).join();
+                                  }},
+                                 {"W", [] { EXPECT_TRUE(runTaskLetter('W', 1)); }}};
+  for (const Recovery& r : recoveries) {
+    SCOPED_TRACE(r.name);
+    resetModelState();
+    for (int* f : allFlags) *f = 0;
+    std::remove((folder + "/result").c_str());
+    copyExample("slope-sediment", " W");
+    writeFile("control", readFile("control") + "K 3 1.9 1.9 1.9 0.3 0.7 0.7\n");
+    runDriver();
+    ASSERT_EQ(lastFlowEnd(), FlowEnd::Diverged);
+    ASSERT_FALSE(fileExists("result"));
+    // Sediment stays refused on the broken field.
+    gFlagSedim = 1;
+    std::thread(SedimentThread).join();
+    EXPECT_STREQ(mc_message, "Sediment not run: no flow result");
+
+    {
+      std::lock_guard model(modelLock);
+      const double sound[] = {0.8, 0.8, 0.8, 0.3, 0.7, 0.7};  // the example's K 3
+      std::copy(sound, sound + 6, relax + 1);
+    }
+    {
+      std::lock_guard<std::mutex> flags(flagLock);
+      FlagFlowParamChange = 1;  // the dialog's OK
+    }
+    shownPrograms.clear();
+    setMonitorSink(keepShownPrograms);
+    r.run();
+    setMonitorSink(nullptr);
+    EXPECT_EQ(lastFlowEnd(), FlowEnd::Converged);
+    EXPECT_NE(std::find(shownPrograms.begin(), shownPrograms.end(), " Flow starts from the initial field "),
+              shownPrograms.end());
+    EXPECT_NE(readFile("boogie").find("Flow starts from the initial field"), std::string::npos);
+    EXPECT_LT(relativeChange(xvel, fresh), 1e-6);
+    EXPECT_EQ(Iter, iterations);
+    EXPECT_EQ(readFile("result"), result);
+    expectFlagsClearButInit();
+
+    // The flow has a result: Sediment computes on it.
+    gFlagSedim = 1;
+    std::thread(SedimentThread).join();
+    EXPECT_TRUE(fileExists("conres"));
+  }
 }
 
 TEST_F(DriverTest, SedimentComputationSkippedAfterAStoppedSetUp) {
