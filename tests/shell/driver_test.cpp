@@ -537,6 +537,55 @@ TEST_F(DriverTest, AFlowAfterADivergedOneStartsFromTheInitialField) {
   }
 }
 
+// S on a flow field without a sediment set-up of its own (none yet, or the
+// field changed since) makes the set-up first, as I does: " WS" on the
+// settling basin computes what " WIS" computes (trap efficiencies 100.00,
+// 94.76 and 48.83 %, a step of 602.562 s), a second W before the second S
+// gets a second set-up, and " RWS" in two passes computes the sediment in
+// each pass.
+TEST_F(DriverTest, SedimentComputationSetsUpAFieldWithoutASetUpOfItsOwn) {
+  struct Step {
+    std::vector<double> trapped;
+    double time;
+  };
+  auto compute = [this](const char* letters, int passes = 0) {
+    resetModelState();
+    {
+      std::lock_guard<std::mutex> flags(flagLock);
+      for (int* f : allFlags) *f = 0;
+    }
+    copyExample("basin", letters, passes);
+    runDriver();
+    expectFlagsClearButInit();
+    return Step{std::vector<double>(trapped + 1, trapped + 1 + lnumber), stime};
+  };
+  const Step withSetUp = compute(" WIS");
+  ASSERT_EQ(withSetUp.trapped.size(), 3u);
+  EXPECT_NEAR(withSetUp.trapped[1], 94.76, 0.01);
+  EXPECT_NEAR(withSetUp.time, 602.562, 0.01);
+
+  const Step withoutI = compute(" WS");
+  EXPECT_EQ(withoutI.trapped, withSetUp.trapped);
+  EXPECT_EQ(withoutI.time, withSetUp.time);
+  EXPECT_EQ(count(readFile("boogie"), "In suspinit"), 1);
+
+  compute(" WISWS");
+  std::string log = readFile("boogie");
+  EXPECT_EQ(count(log, "In suspinit"), 2);
+  EXPECT_EQ(count(log, "Have written conres file"), 2);
+
+  // The result of the last run is read in the first pass only.
+  ASSERT_TRUE(fileExists("result"));
+  const Step twoPasses = compute(" RWS", 2);
+  log = readFile("boogie");
+  EXPECT_EQ(count(log, "Have read result file"), 1);
+  EXPECT_EQ(count(log, "Solution converged"), 2);
+  EXPECT_EQ(count(log, "In suspinit"), 2);
+  EXPECT_EQ(count(log, "Have written conres file"), 2);
+  EXPECT_GT(twoPasses.time, 0.0);
+  EXPECT_LT(twoPasses.time, 1e10);
+}
+
 TEST_F(DriverTest, SedimentComputationSkippedAfterAStoppedSetUp) {
   // Without sediment sizes the set-up stops; the sediment computation on its
   // incomplete coefficients is skipped and the following letters still run.
