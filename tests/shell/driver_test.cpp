@@ -116,6 +116,15 @@ class DriverTest : public CaseFolderTest {
       }
   }
 
+  // Until every map window stand-in that was started has ended.
+  static void waitForMapsClosed() {
+    std::unique_lock<std::mutex> hold(mapMutex);
+    EXPECT_TRUE(mapOpened.wait_for(hold, std::chrono::seconds(60), [] {
+      std::lock_guard<std::mutex> flags(flagLock);
+      return gFlagMap == 0;
+    }));
+  }
+
   static void waitForMap(int starts) {
     std::unique_lock<std::mutex> hold(mapMutex);
     ASSERT_TRUE(mapOpened.wait_for(hold, std::chrono::seconds(60), [&] { return mapStarts >= starts; }));
@@ -540,6 +549,7 @@ TEST_F(DriverTest, AFlowAfterADivergedOneStartsFromTheInitialField) {
     gFlagSedim = 1;
     std::thread(SedimentThread).join();
     EXPECT_TRUE(fileExists("conres"));
+    waitForMapsClosed();
   }
 }
 
@@ -562,12 +572,7 @@ TEST_F(DriverTest, SedimentComputationSetsUpAFieldWithoutASetUpOfItsOwn) {
     }
     copyExample("basin", letters, passes);
     runDriver();
-    // The map windows that the S of the last pass opened close on their own.
-    std::unique_lock<std::mutex> hold(mapMutex);
-    EXPECT_TRUE(mapOpened.wait_for(hold, std::chrono::seconds(60), [] {
-      std::lock_guard<std::mutex> flags(flagLock);
-      return gFlagMap == 0;
-    }));
+    waitForMapsClosed();  // opened by the S of the last pass
     expectFlagsClearButInit();
     return Step{std::vector<double>(trapped + 1, trapped + 1 + lnumber), stime};
   };
@@ -684,6 +689,7 @@ TEST_F(DriverTest, DISABLED_RunsAFolderAsTheDesktopProgramDoes) {
   caseReady = chooseHomeView;
   runDriver();
   caseReady = nullptr;
+  waitForMapsClosed();
 }
 
 struct SameRunRow {
