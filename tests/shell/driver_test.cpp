@@ -554,11 +554,11 @@ TEST_F(DriverTest, AFlowAfterADivergedOneStartsFromTheInitialField) {
 }
 
 // S on a flow field without a sediment set-up of its own (none yet, or the
-// field changed since) makes the set-up first, as I does: " WS" on the
-// settling basin computes what " WIS" computes (trap efficiencies 100.00,
-// 94.76 and 48.83 %, a step of 602.562 s), a second W before the second S
-// gets a second set-up, and " RWS" in two passes computes the sediment in
-// each pass.
+// field or the bed changed since) makes the set-up first, as I does: " WS"
+// on the settling basin computes what " WIS" computes (trap efficiencies
+// 100.00, 94.76 and 48.83 %, a step of 602.562 s), a second W or a bed change
+// before the second S gets a second set-up, and " RWS" in two passes
+// computes the sediment in each pass.
 TEST_F(DriverTest, SedimentComputationSetsUpAFieldWithoutASetUpOfItsOwn) {
   struct Step {
     std::vector<double> trapped;
@@ -586,15 +586,19 @@ TEST_F(DriverTest, SedimentComputationSetsUpAFieldWithoutASetUpOfItsOwn) {
   EXPECT_EQ(withoutI.time, withSetUp.time);
   EXPECT_EQ(count(readFile("boogie"), "In suspinit"), 1);
 
-  compute(" WISWS");
-  std::string log = readFile("boogie");
-  EXPECT_EQ(count(log, "In suspinit"), 2);
-  EXPECT_EQ(count(log, "Have written conres file"), 2);
+  // A second flow, or a bed change, is a field the first set-up was not made on.
+  for (const char* letters : {" WISWS", " WISBS"}) {
+    SCOPED_TRACE(letters);
+    compute(letters);
+    const std::string log = readFile("boogie");
+    EXPECT_EQ(count(log, "In suspinit"), 2);
+    EXPECT_EQ(count(log, "Have written conres file"), 2);
+  }
 
   // The result of the last run is read in the first pass only.
   ASSERT_TRUE(fileExists("result"));
   const Step twoPasses = compute(" RWS", 2);
-  log = readFile("boogie");
+  const std::string log = readFile("boogie");
   EXPECT_EQ(count(log, "Have read result file"), 1);
   EXPECT_EQ(count(log, "Solution converged"), 2);
   EXPECT_EQ(count(log, "In suspinit"), 2);
