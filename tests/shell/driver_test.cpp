@@ -78,6 +78,7 @@ class DriverTest : public CaseFolderTest {
     driverWaiting = gateOpen = false;
   }
   void TearDown() override {
+    waitForMapsClosed();  // no stand-in of this test runs into the next one
     flagWait = savedWait;
     openMapWindow = nullptr;
     CaseFolderTest::TearDown();
