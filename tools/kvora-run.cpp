@@ -1,41 +1,38 @@
-// Runs a case headless, the way the computation driver prepares it and works
-// through the task letters of its run string: W water flow (printing the
-// residuals of each outer iteration), I sediment set-up, S sediment
-// computation, M write result, R read result. A development entry point for
-// running cases without the desktop program.
+// Runs a case headless through the computation driver of the desktop
+// program: the driver prepares the case and works through the task letters
+// of its run string (B apply the bed change, I sediment set-up, M write
+// result, R read result, S sediment computation, V new water surface, W water
+// flow, X read XCYC), with the same flags, stops and fatal ends; the runner
+// only reports, on standard output, what each letter did (the residuals of
+// each outer iteration of a water flow among it). A development entry point
+// for running cases without the desktop program; it opens no window.
 //   kvora-run [case-folder]
 // The solver team it computes with, and any thread setting that it does not
 // take as it stands, are said on standard error: the report on standard
 // output is the same for any team.
 // It ends with 0 when it has worked through the run string (also when a water
 // flow stopped at its iteration limit, not converged), with -5 when the
-// water flow stopped without a result or a sediment set-up stopped, with 1
-// when a sediment computation left no concentrations, and with the code of a
-// fatal error of the case, whose reason it prints on stderr.
+// water flow stopped without a result or the last sediment set-up stopped,
+// with 1 when a sediment computation left no concentrations, and with the
+// code of a fatal error of the case, whose reason it prints on stderr.
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 
-#include "flow/WaterSolve.h"
-#include "flow/prepareCase.h"
-#include "flow/sprintflow.h"
 #include "model/fatal.h"
 #include "model/files.h"
+#include "model/flags.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/kread.h"
 #include "model/kyalloc.h"
 #include "model/parallel.h"
-#include "model/readres.h"
-#include "model/settings.h"
 #include "model/sediment.h"
+#include "model/settings.h"
 #include "model/solverthreads.h"
 #include "model/status.h"
-#include "sediment/bedslope_corr.h"
-#include "sediment/coeffe_setup.h"
-#include "sediment/morphology.h"
-#include "sediment/suspinit.h"
+#include "shell/driver.h"
 
 namespace {
 
@@ -47,19 +44,11 @@ void printProgress(const MonitorSnapshot& s) {
   std::fflush(stdout);
 }
 
-// Task letter I, in the driver's order. False when the set-up stopped and the
-// sediment computation must not run.
-bool sedimentSetUp() {
-  bedslope_corr();
-  coeffe_setup();
-  if (coeffe_setup2() != 0) return false;
-  return suspinit() == 0;
-}
-
 // A fatal end of the case: the code, the last status message (a file that
 // could not be opened, the log itself among them, is said there) and the
 // last lines of the log (where input errors are explained).
 void printFatalEnd(int code) {
+  std::fflush(stdout);
   std::string status;
   {
     std::unique_lock hold(statusLock, std::try_to_lock);
@@ -71,6 +60,29 @@ void printFatalEnd(int code) {
   if (!tail.empty()) std::fprintf(stderr, "the last lines of boogie:\n%s\n", tail.c_str());
 }
 
+// The case as the start sequence prepared it (the driver holds the model).
+void printCase() {
+  std::printf("case %s: %d x %d x %d grid lines, run string \"%.10s\"\n", caseFolder().c_str(), xnumber, ynumber,
+              znumber, run);
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", solverTeamReport(innerCells()).c_str());
+}
+
+void printBegin(char letter, int pass) {
+  const char* task = nullptr;
+  switch (letter) {
+    case 'B': task = "bed change"; break;
+    case 'I': task = "sediment set-up"; break;
+    case 'S': task = "sediment computation"; break;
+    case 'V': task = "new water surface"; break;
+    case 'W': task = "water flow"; break;
+    case 'X': task = "plan coordinates from XCYC"; break;
+    default: return;  // M and R say only what they did
+  }
+  std::printf("%s, pass %d\n", task, pass);
+  std::fflush(stdout);
+}
+
 // The outer iterations a water flow computation has done: at its limit Iter
 // is one beyond the last.
 int iterationsDone(FlowEnd end) {
@@ -78,10 +90,75 @@ int iterationsDone(FlowEnd end) {
   return end == FlowEnd::IterationLimit ? Iter - 1 : Iter;
 }
 
-void printSedimentResult() {
+void printWaterFlow(const TaskReport& r) {
+  std::printf("%s after %d iterations\n", mc_message, iterationsDone(r.flow));
+  if (r.end == TaskEnd::FlowWithoutResult) std::printf("water flow stopped without a result: see boogie\n");
+  if (r.flow == FlowEnd::IterationLimit)
+    std::printf("water flow not converged: iteration limit %d reached, largest residual %8.2e\n", iterGlobalMax,
+                lastFlowResidual());
+}
+
+void printSediment(const TaskReport& r) {
+  switch (r.end) {
+    case TaskEnd::SetUpStopped:
+      std::printf("sediment computation skipped: the sediment set-up stopped\n");
+      return;
+    case TaskEnd::NotDone:
+      std::printf("sediment computation skipped: no flow result\n");
+      return;
+    case TaskEnd::NoConcentrations:
+      std::printf("no concentrations: the run ends\n");
+      return;
+    default:
+      break;
+  }
+  std::printf("%s\n", mc_message);
+  if (SedimentLimitReached)
+    std::printf("sediment iteration not converged: %d iterations, residual %g above the limit %g\n", iter_morph,
+                SedimentResidual, conv_morph);
   for (int l = 1; l <= lnumber; ++l)
     std::printf("  size %d: inflow %g kg/s, outflow %g kg/s, trapped %.2f %%\n", l, inflow[l], outflow[l], trapped[l]);
   std::printf("  time step %g s\n", stime);
+}
+
+// Whether the last sediment set-up of the run stopped: the sediment was then
+// not computed, and the run does not end as a success.
+bool sedimentStopped = false;
+
+void printEnd(const TaskReport& r) {
+  std::lock_guard model(modelLock);
+  switch (r.letter) {
+    case 'B':
+      if (r.end == TaskEnd::Done)
+        std::printf("bed change applied to the grid and logged in loggfil\n");
+      else
+        std::printf("bed change not applied: %s\n", mc_message);
+      break;
+    case 'I':
+      sedimentStopped = r.end == TaskEnd::SetUpStopped;
+      std::printf("%s\n", sedimentStopped ? "sediment set-up stopped: see boogie" : "sediment set up");
+      break;
+    case 'M':
+    case 'R':
+      std::printf("%s\n", mc_message);
+      break;
+    case 'S':
+      printSediment(r);
+      break;
+    case 'V':
+      std::printf("%s\n", r.end == TaskEnd::Done ? "water surface and grid levels set anew"
+                                                  : "closed conduit: no free surface to set anew");
+      break;
+    case 'W':
+      printWaterFlow(r);
+      break;
+    case 'X':
+      std::printf("plan coordinates and node levels read from XCYC\n");
+      break;
+    default:
+      break;
+  }
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -92,67 +169,18 @@ int main(int argc, char** argv) {
   setMonitorSink(printProgress);
   setFatalNotice(printFatalEnd, FatalNoticeWaits::No);
   SetArraysZero();
-  prepareCase();
-  std::printf("case %s: %d x %d x %d grid lines, run string \"%.10s\"\n", caseFolder().c_str(), xnumber, ynumber,
-              znumber, run);
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", solverTeamReport(innerCells()).c_str());
-
-  // A sediment set-up that stopped leaves nothing the computation may use.
-  bool sedimentStopped = false;
-  for (int pass = 1; pass <= IterF2; ++pass)
-    for (int n = 0; n < 10; ++n) switch (run[n]) {
-        case 'I':
-          std::printf("sediment set-up, pass %d\n", pass);
-          sedimentStopped = !sedimentSetUp();
-          std::printf("%s\n", sedimentStopped ? "sediment set-up stopped: see boogie" : "sediment set up");
-          break;
-        case 'S':
-          if (sedimentStopped) {
-            std::printf("sediment computation skipped: the sediment set-up stopped\n");
-            break;
-          }
-          std::printf("sediment computation, pass %d\n", pass);
-          morphology();
-          if (!conc) {
-            std::printf("no concentrations: the run ends\n");
-            return 1;
-          }
-          std::printf("%s\n", mc_message);
-          if (SedimentLimitReached)
-            std::printf("sediment iteration not converged: %d iterations, residual %g above the limit %g\n",
-                        iter_morph, SedimentResidual, conv_morph);
-          printSedimentResult();
-          break;
-        case 'W': {
-          std::printf("water flow, pass %d\n", pass);
-          // A run that diverged, lost continuity or met a centre coefficient
-          // that is not positive stops without a result; the tasks after it
-          // would work on a broken field.
-          const FlowEnd end = WaterSolve();
-          std::printf("%s after %d iterations\n", mc_message, iterationsDone(end));
-          if (!flowEndedWithResult(end)) {
-            std::printf("water flow stopped without a result: see boogie\n");
-            return -5;
-          }
-          if (end == FlowEnd::IterationLimit)
-            std::printf("water flow not converged: iteration limit %d reached, largest residual %8.2e\n",
-                        iterGlobalMax, lastFlowResidual());
-          break;
-        }
-        case 'M':
-          sprintflow();
-          std::printf("%s\n", mc_message);
-          break;
-        case 'R':
-          if (pass == 1) {
-            readres();
-            std::printf("%s\n", mc_message);
-          }
-          break;
-        default:
-          break;
-      }
+  scanG1();
+  caseReady = printCase;
+  taskBegins = printBegin;
+  taskEnded = printEnd;
+  switch (runCase()) {
+    case RunEnd::FlowWithoutResult:
+      return -5;
+    case RunEnd::NoConcentrations:
+      return 1;
+    case RunEnd::Completed:
+      break;
+  }
   std::printf("case, results and log in %s\n", caseFolder().c_str());
   // The rest of the run string was worked through, but the sediment was not
   // computed.

@@ -38,6 +38,7 @@
 #include "model/grid.h"
 #include "model/kyalloc.h"
 #include "model/parallel.h"
+#include "model/sediment.h"
 #include "model/settings.h"
 #include "model/status.h"
 
@@ -181,6 +182,8 @@ FlowEnd WaterSolve() {
   flowEnd = FlowEnd::Running;
   flowResidual = 0.0;
   std::unique_lock model(modelLock);
+  // The field that a sediment set-up was made on is about to change.
+  SedimentSetUpState = SedimentSetUp::None;
   if (takeRequest(FlagFlowParamChange)) kyalloc();
   double*** const pressureArray = fPressureCorrection ? fPressureCorrection : f;
   startup();

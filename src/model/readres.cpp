@@ -9,6 +9,7 @@
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/scanner.h"
+#include "model/sediment.h"
 #include "model/settings.h"
 #include "model/status.h"
 
@@ -42,9 +43,9 @@ void shearRecord(CharSource& in) {
   bedshear[c[0]][c[1]] = tau;
 }
 
-}  // namespace
-
-void readres() {
+// False, after the messages, when `result` cannot be opened and the caller
+// goes on; the case's run string ends the program there.
+bool readResult(bool endWhenMissing) {
   Log log;
   if (!log.ok()) {
     statusText(mc_message, "cannot open file 'boogie' ");
@@ -56,7 +57,8 @@ void readres() {
     log.printf(" cannot open file 'result' ");
     log.close();
     show();
-    fatal_exit(-3);
+    if (endWhenMissing) fatal_exit(-3);
+    return false;
   }
   statusText(mc_program, " Readres-reading results ");
   log.printf(" In readres \n\n");
@@ -101,8 +103,16 @@ void readres() {
   log.printf("Have read result file\n");
   log.close();
   FlagInitialized = 1;
+  SedimentSetUpState = SedimentSetUp::None;
   statusText(mc_message, " Have finished reading 'result'");
   show();
   std::lock_guard<std::mutex> hold(flagLock);
   gFlagRead = 0;
+  return true;
 }
+
+}  // namespace
+
+void readres() { readResult(true); }
+
+bool readresIfReadable() { return readResult(false); }

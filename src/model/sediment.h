@@ -26,3 +26,11 @@ extern double SedimentResidual;   // the residual of its last iteration (per siz
 extern int FlagBedChangePending;  // 1 while bedlevchange holds a computed change not yet applied
 extern int FlagLoggfilReplayed;   // 1 once loggfil.pre has been replayed for the case
 extern int FlagBedChangeApplied;  // 1 while the last applied change can be taken back
+
+// The sediment set-up (bed-slope correction, sediment coefficients, start
+// field) of the flow field and the bed in hand: none yet, or none since the
+// field or the bed changed (a water flow, a result read, a bed change or its
+// undo, a new water surface); made; or stopped, leaving coefficients that
+// nothing may be computed from.
+enum class SedimentSetUp { None, Made, Stopped };
+extern SedimentSetUp SedimentSetUpState;

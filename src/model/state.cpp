@@ -140,6 +140,7 @@ int FlagGridChange, FlagFlowParamChange;
 
 // Bed change bookkeeping.
 int FlagBedChangePending, FlagLoggfilReplayed, FlagBedChangeApplied;
+SedimentSetUp SedimentSetUpState = SedimentSetUp::None;
 
 // Points of interpol.
 double xint[1000], yint[1000];

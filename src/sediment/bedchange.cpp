@@ -213,6 +213,7 @@ void bedchange() {
   const int held = applyChange();
   saveSurface();
   FlagBedChangePending = 0;
+  SedimentSetUpState = SedimentSetUp::None;
   writeSnapshot(out);
   const bool written = out.close();
   metric();
@@ -235,6 +236,7 @@ void nbedchange() {
   }
   restoreLevels();
   FlagBedChangePending = 1;
+  SedimentSetUpState = SedimentSetUp::None;
   // The undo touches no file: the log keeps the snapshot of the change.
   metric();
   smetric();

@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "graphics/GraphicsFrame.h"
+#include "graphics/HomeView.h"
 #include "graphics/MapWindow.h"
 #include "model/fatal.h"
 #include "model/flags.h"
@@ -40,7 +41,11 @@ int main() {
   FlagStart = 0;
   SetArraysZero();
 
+  // What the desktop adds to the computation driver: the home view of the
+  // windows once the case is prepared, the map on bed changes, boxes.
+  caseReady = chooseHomeView;
   openMapWindow = MapThread;
+  tellUser = mainWindowNotice;
   openEditWindow = EditThread;
 
   pm::WinRegisterClass(hab, "Client Window", ClientWinProc1, pm::CS_SIZEREDRAW);

@@ -214,6 +214,8 @@ bool prepareNewCase() {
   return true;
 }
 
+void mainWindowNotice(const char* text) { infoBox(text, pm::MB_OK | pm::MB_INFORMATION); }
+
 void mainCommand(int command) {
   switch (command) {
     case 5377:  // Read control: no action

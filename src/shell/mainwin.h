@@ -31,6 +31,10 @@ extern bool StartAbandoned;
 // The main menu's command handler (the command number of WM_COMMAND).
 void mainCommand(int command);
 
+// A box of the main window ("Information message", OK) with a text a worker
+// of the main menu has for the user; safe from any thread.
+void mainWindowNotice(const char* text);
+
 // The message box of a refused command.
 extern const char* const BlockedText;
 // The first start's boxes: the question after Cancel or Escape, and the

@@ -1,18 +1,24 @@
 // The computation driver and the worker threads: real cases run through the
 // driver on a thread of its own, the busy flags around the tasks, the wait
 // for a flag held by another task, and the letters of the run string.
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "graphics/HomeView.h"
 #include "model/flags.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
@@ -55,10 +61,6 @@ void gatedWait() {
   gateChanged.wait(hold, [] { return gateOpen; });
 }
 
-// The message line the results monitor was last handed.
-std::string shownMessage;
-void keepShownMessage(const MonitorSnapshot& s) { shownMessage = s.message; }
-
 int count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -76,6 +78,7 @@ class DriverTest : public CaseFolderTest {
     driverWaiting = gateOpen = false;
   }
   void TearDown() override {
+    waitForMapsClosed();  // no stand-in of this test runs into the next one
     flagWait = savedWait;
     openMapWindow = nullptr;
     CaseFolderTest::TearDown();
@@ -112,6 +115,15 @@ class DriverTest : public CaseFolderTest {
       if (f != &gFlagInit) {
         EXPECT_EQ(*f, 0);
       }
+  }
+
+  // Until every map window stand-in that was started has ended.
+  static void waitForMapsClosed() {
+    std::unique_lock<std::mutex> hold(mapMutex);
+    EXPECT_TRUE(mapOpened.wait_for(hold, std::chrono::seconds(60), [] {
+      std::lock_guard<std::mutex> flags(flagLock);
+      return gFlagMap == 0;
+    }));
   }
 
   static void waitForMap(int starts) {
@@ -457,13 +469,6 @@ TEST_F(DriverTest, AFlowWithoutResultEndsTheRunAndLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(gFlagSedim, 0);
   EXPECT_EQ(mapStarts, 0);
 
-  // MBFlow on the diverged field diverges again; the monitor shows why.
-  gFlagFlow = 1;
-  setMonitorSink(keepShownMessage);
-  std::thread(VindelThread).join();
-  setMonitorSink(nullptr);
-  EXPECT_EQ(shownMessage, "Solution diverged  ");
-
   // Read result brings the earlier flow back, and Sediment computes on it.
   gFlagRead = 1;
   std::thread(ReadThread).join();
@@ -471,6 +476,136 @@ TEST_F(DriverTest, AFlowWithoutResultEndsTheRunAndLeavesTheFilesAsTheyWere) {
   std::thread(SedimentThread).join();
   EXPECT_NE(readFile("conres"), conres);
   waitForMap(1);
+}
+
+// The program lines the results monitor was handed.
+std::vector<std::string> shownPrograms;
+void keepShownPrograms(const MonitorSnapshot& s) {
+  if (shownPrograms.empty() || shownPrograms.back() != s.program) shownPrograms.push_back(s.program);
+}
+
+// After a water flow that diverged, sound relaxation factors given as the
+// Waterflow dialog gives them: MBFlow, or a W of the run string, starts from
+// the case's initial field and computes the flow of a fresh run with those
+// factors; the sediment may be computed on it again.
+TEST_F(DriverTest, AFlowAfterADivergedOneStartsFromTheInitialField) {
+  copyExample("slope-sediment", " W");
+  runDriver();
+  ASSERT_EQ(lastFlowEnd(), FlowEnd::Converged);
+  const std::vector<double> fresh = test::copyField(xvel);
+  const int iterations = Iter;
+  const std::string result = readFile("result");
+
+  struct Recovery {
+    const char* name;
+    void (*run)();
+  };
+  const Recovery recoveries[] = {{"MBFlow",
+                                  [] {
+                                    {
+                                      std::lock_guard<std::mutex> flags(flagLock);
+                                      gFlagFlow = 1;  // set by the menu command
+                                    }
+                                    std::thread(VindelThread).join();
+                                  }},
+                                 {"W", [] { EXPECT_TRUE(runTaskLetter('W', 1)); }}};
+  for (const Recovery& r : recoveries) {
+    SCOPED_TRACE(r.name);
+    resetModelState();
+    for (int* f : allFlags) *f = 0;
+    std::remove((folder + "/result").c_str());
+    copyExample("slope-sediment", " W");
+    writeFile("control", readFile("control") + "K 3 1.9 1.9 1.9 0.3 0.7 0.7\n");
+    runDriver();
+    ASSERT_EQ(lastFlowEnd(), FlowEnd::Diverged);
+    ASSERT_FALSE(fileExists("result"));
+    // Sediment stays refused on the broken field.
+    gFlagSedim = 1;
+    std::thread(SedimentThread).join();
+    EXPECT_STREQ(mc_message, "Sediment not run: no flow result");
+
+    {
+      std::lock_guard model(modelLock);
+      const double sound[] = {0.8, 0.8, 0.8, 0.3, 0.7, 0.7};  // the example's K 3
+      std::copy(sound, sound + 6, relax + 1);
+    }
+    {
+      std::lock_guard<std::mutex> flags(flagLock);
+      FlagFlowParamChange = 1;  // the dialog's OK
+    }
+    shownPrograms.clear();
+    setMonitorSink(keepShownPrograms);
+    r.run();
+    setMonitorSink(nullptr);
+    EXPECT_EQ(lastFlowEnd(), FlowEnd::Converged);
+    EXPECT_NE(std::find(shownPrograms.begin(), shownPrograms.end(), " Flow starts from the initial field "),
+              shownPrograms.end());
+    EXPECT_NE(readFile("boogie").find("Flow starts from the initial field"), std::string::npos);
+    EXPECT_LT(relativeChange(xvel, fresh), 1e-6);
+    EXPECT_EQ(Iter, iterations);
+    EXPECT_EQ(readFile("result"), result);
+    expectFlagsClearButInit();
+
+    // The flow has a result: Sediment computes on it.
+    gFlagSedim = 1;
+    std::thread(SedimentThread).join();
+    EXPECT_TRUE(fileExists("conres"));
+    waitForMapsClosed();
+  }
+}
+
+// S on a flow field without a sediment set-up of its own (none yet, or the
+// field or the bed changed since) makes the set-up first, as I does: " WS"
+// on the settling basin computes what " WIS" computes (trap efficiencies
+// 100.00, 94.76 and 48.83 %, a step of 602.562 s), a second W or a bed change
+// before the second S gets a second set-up, and " RWS" in two passes
+// computes the sediment in each pass.
+TEST_F(DriverTest, SedimentComputationSetsUpAFieldWithoutASetUpOfItsOwn) {
+  struct Step {
+    std::vector<double> trapped;
+    double time;
+  };
+  auto compute = [this](const char* letters, int passes = 0) {
+    resetModelState();
+    {
+      std::lock_guard<std::mutex> flags(flagLock);
+      for (int* f : allFlags) *f = 0;
+    }
+    copyExample("basin", letters, passes);
+    runDriver();
+    waitForMapsClosed();  // opened by the S of the last pass
+    expectFlagsClearButInit();
+    return Step{std::vector<double>(trapped + 1, trapped + 1 + lnumber), stime};
+  };
+  const Step withSetUp = compute(" WIS");
+  ASSERT_EQ(withSetUp.trapped.size(), 3u);
+  EXPECT_NEAR(withSetUp.trapped[1], 94.76, 0.01);
+  EXPECT_NEAR(withSetUp.time, 602.562, 0.01);
+
+  const Step withoutI = compute(" WS");
+  EXPECT_EQ(withoutI.trapped, withSetUp.trapped);
+  EXPECT_EQ(withoutI.time, withSetUp.time);
+  EXPECT_EQ(count(readFile("boogie"), "In suspinit"), 1);
+
+  // A second flow, or a bed change, is a field the first set-up was not made on.
+  for (const char* letters : {" WISWS", " WISBS"}) {
+    SCOPED_TRACE(letters);
+    compute(letters);
+    const std::string log = readFile("boogie");
+    EXPECT_EQ(count(log, "In suspinit"), 2);
+    EXPECT_EQ(count(log, "Have written conres file"), 2);
+  }
+
+  // The result of the last run is read in the first pass only.
+  ASSERT_TRUE(fileExists("result"));
+  const Step twoPasses = compute(" RWS", 2);
+  const std::string log = readFile("boogie");
+  EXPECT_EQ(count(log, "Have read result file"), 1);
+  EXPECT_EQ(count(log, "Solution converged"), 2);
+  EXPECT_EQ(count(log, "In suspinit"), 2);
+  EXPECT_EQ(count(log, "Have written conres file"), 2);
+  EXPECT_GT(twoPasses.time, 0.0);
+  EXPECT_LT(twoPasses.time, 1e10);
 }
 
 TEST_F(DriverTest, SedimentComputationSkippedAfterAStoppedSetUp) {
@@ -517,3 +652,177 @@ TEST_F(DriverTest, CaseIsInitialisedOnlyAfterTheStartSequence) {
 }
 
 }  // namespace
+
+#ifdef KVORA_RUNNER
+
+// ---- The headless runner and the desktop program run one driver ----
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a command line through the shell; its exit code as the shell sees it.
+int exitCodeOf(const std::string& line) {
+  const int status = std::system(line.c_str());
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::string contentsOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The files of a folder (not its folders), by name.
+std::map<std::string, std::string> filesOf(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) files[e.path().filename().string()] = contentsOf(e.path());
+  return files;
+}
+
+// The desktop side of a row below: the driver in a process of its own, on
+// the folder named in KVORA_DESKTOP_RUN, with what the desktop program adds
+// (the home view, the map window, here its stand-in).
+TEST_F(DriverTest, DISABLED_RunsAFolderAsTheDesktopProgramDoes) {
+  const char* at = std::getenv("KVORA_DESKTOP_RUN");
+  if (!at) GTEST_SKIP();
+  setCaseFolder(at);
+  caseReady = chooseHomeView;
+  runDriver();
+  caseReady = nullptr;
+  waitForMapsClosed();
+}
+
+struct SameRunRow {
+  const char* name;
+  const char* example;
+  const char* letters;
+  const char* input;  // also in the folder: "result" (of the case's " W"), "XCYC" (the channel's nodes)
+  int code;           // the exit code as the shell sees it
+  // In the runner's report; "err:" on its standard error, "not:" nowhere in the report.
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const SameRunRow& row, std::ostream* os) { *os << row.example << " \"" << row.letters << "\""; }
+
+class SameRunTest : public DriverTest, public ::testing::WithParamInterface<SameRunRow> {
+ protected:
+  int runRunner(const std::string& dir, const std::string& report) const {
+    return exitCodeOf(quoted(KVORA_RUNNER) + " " + quoted(dir) + " > " + quoted(report + ".out") + " 2> " +
+                      quoted(report + ".err"));
+  }
+
+  // The plan coordinates of the channel's koordina at every level, and the
+  // levels of its G 3 distribution under the outlet level, in XCYC's order.
+  void writeChannelXcyc() {
+    std::map<std::pair<int, int>, std::pair<double, double>> node;
+    std::istringstream lines(readFile("koordina"));
+    int i, j, nx = 0, ny = 0;
+    double x, y, bed;
+    while (lines >> i >> j >> x >> y >> bed) {
+      node[{i, j}] = {x, y};
+      nx = std::max(nx, i);
+      ny = std::max(ny, j);
+    }
+    const double share[] = {0, 0.0, 0.2, 0.4, 0.6, 0.8, 1.0}, level = 2.0;
+    std::string text;
+    for (int block = 0; block < 3; ++block)
+      for (int a = 1; a <= nx; ++a)
+        for (int b = 1; b <= ny; ++b)
+          for (int k = 1; k <= 6; ++k) {
+            const auto [px, py] = node[{a, b}];
+            text += std::to_string(block == 0 ? px : block == 1 ? py : share[k] * level) + "\r\n";
+          }
+    writeFile("XCYC", text);
+  }
+};
+
+TEST_P(SameRunTest, RunnerAndDesktopDriverWriteTheSameFilesAndEndAlike) {
+  const SameRunRow& row = GetParam();
+  if (row.input && std::string(row.input) == "result") {
+    copyExample(row.example, " W");
+    ASSERT_EQ(runRunner(folder, folder + "/first"), 0);
+    std::remove((folder + "/boogie").c_str());
+  }
+  copyExample(row.example, row.letters);
+  if (row.input && std::string(row.input) == "XCYC") writeChannelXcyc();
+  const std::string atRunner = folder + "/runner", atDesktop = folder + "/desktop";
+  for (const std::string& dir : {atRunner, atDesktop}) {
+    fs::create_directory(dir);
+    for (const auto& [name, text] : filesOf(folder)) {
+      if (name.rfind("first.", 0) == 0) continue;
+      std::ofstream(dir + "/" + name, std::ios::binary) << text;
+    }
+  }
+
+  const int runnerCode = runRunner(atRunner, folder + "/report");
+  const std::string report = readFile("report.out"), errors = readFile("report.err");
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  // The test program's GUI set-up makes a screen of its own for the process.
+  const int desktopCode = exitCodeOf("QT_QPA_PLATFORM=offscreen KVORA_DESKTOP_RUN=" + quoted(atDesktop) + " " + quoted(self) +
+                                     " --gtest_also_run_disabled_tests"
+                                     " --gtest_filter=DriverTest.DISABLED_RunsAFolderAsTheDesktopProgramDoes > " +
+                                     quoted(folder + "/desktop.out") + " 2>&1");
+  EXPECT_EQ(runnerCode, row.code) << report << errors;
+  EXPECT_EQ(desktopCode, row.code) << readFile("desktop.out");
+
+  const auto byRunner = filesOf(atRunner), byDesktop = filesOf(atDesktop);
+  std::vector<std::string> runnerNames, desktopNames;
+  for (const auto& f : byRunner) runnerNames.push_back(f.first);
+  for (const auto& f : byDesktop) desktopNames.push_back(f.first);
+  EXPECT_EQ(runnerNames, desktopNames);
+  for (const auto& [name, text] : byRunner) {
+    const auto other = byDesktop.find(name);
+    if (other != byDesktop.end()) {
+      EXPECT_TRUE(other->second == text) << name << " differs";
+    }
+  }
+
+  for (const std::string& line : row.lines) {
+    if (line.rfind("err:", 0) == 0) {
+      EXPECT_NE(errors.find(line.substr(4)), std::string::npos) << line << "\n" << errors;
+    } else if (line.rfind("not:", 0) == 0) {
+      EXPECT_EQ(report.find(line.substr(4)), std::string::npos) << line << "\n" << report;
+    } else {
+      EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunStrings, SameRunTest,
+    ::testing::Values(
+        SameRunRow{"W", "channel", " W", nullptr, 0,
+                   {"water flow, pass 1", "have written result file   after", "case, results and log in"}},
+        SameRunRow{"WIS", "basin", " WIS", nullptr, 0,
+                   {"water flow, pass 1", "sediment set-up, pass 1\nsediment set up\nsediment computation, pass 1",
+                    "Sediment calculation finished", "trapped 94.76 %", "time step 602.562 s"}},
+        SameRunRow{"RIS", "basin", " RIS", "result", 0,
+                   {" Have finished reading 'result'\nsediment set-up, pass 1\nsediment set up", "trapped",
+                    "not:water flow"}},
+        SameRunRow{"WISB", "basin", " WISB", nullptr, 0,
+                   {"time step", "bed change, pass 1\nbed change applied to the grid and logged in loggfil"}},
+        SameRunRow{"VWV", "channel", " VWV", nullptr, 0,
+                   {"new water surface, pass 1\nwater surface and grid levels set anew\nwater flow, pass 1",
+                    "after", "new water surface, pass 1\nwater surface and grid levels set anew\ncase, results"}},
+        SameRunRow{"VOnAClosedConduit", "culvert", " VW", nullptr, 0,
+                   {"new water surface, pass 1\nclosed conduit: no free surface to set anew\nwater flow, pass 1"}},
+        SameRunRow{"XWWithoutXCYC", "channel", " XW", nullptr, 253,
+                   {"plan coordinates from XCYC, pass 1", "not:water flow",
+                    "err:kvora-run: stopped with exit code -3", "err:cannot open file 'XCYC'"}},
+        SameRunRow{"XWWithXCYC", "channel", " XW", "XCYC", 0,
+                   {"plan coordinates from XCYC, pass 1\nplan coordinates and node levels read from XCYC\n"
+                    "water flow, pass 1",
+                    "have written result file"}},
+        SameRunRow{"WS", "basin", " WS", nullptr, 0,
+                   {"water flow, pass 1", "sediment set-up, pass 1\nsediment set up\nsediment computation, pass 1",
+                    "trapped 94.76 %", "time step 602.562 s"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+#endif  // KVORA_RUNNER

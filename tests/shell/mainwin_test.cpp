@@ -17,6 +17,7 @@
 #include "graphics/MapWindow.h"
 #include "graphics/ThreeWindow.h"
 #include "model/control.h"
+#include "model/flowfields.h"
 #include "model/flags.h"
 #include "model/grid.h"
 #include "model/kread.h"
@@ -55,6 +56,7 @@ class MainWindowTest : public CaseFolderTest {
     pm::setDialogRunner(previousRunner);
     startTask = pm::startThread;
     openEditWindow = nullptr;
+    tellUser = nullptr;
     StartAbandoned = false;
     for (int* f : allFlags) *f = 0;
     xdial = ydial = zdial = 0.0;
@@ -303,6 +305,42 @@ TEST_F(MainWindowTest, WriteControlDuringTheWaterFlowIsServedAtOnceAndChangesNoR
   const std::string alone = compute(false);
   ASSERT_NE(alone.find("Results from KVORA - flow"), std::string::npos);
   EXPECT_EQ(compute(true), alone);
+}
+
+// Read result in a folder without `result` (a new case, or the path out of a
+// diverged flow): the message line and a box say so, the program goes on
+// with the field it had, and Read result works once there is a file.
+TEST_F(MainWindowTest, ReadResultWithoutAResultFileKeepsTheProgramAndItsField) {
+  FlagStart = 1;
+  tellUser = mainWindowNotice;  // as the desktop program sets it
+  copyExample("channel");
+  InitialThread();
+  ASSERT_EQ(gFlagInit, 1);
+  ASSERT_EQ(std::remove((folder + "/result").c_str()), 0);
+  const double u = xvel[6][3][4];
+  auto readResult = [this] {
+    started.clear();
+    command(5380);
+    ASSERT_EQ(started.size(), 1u);
+    std::thread(started[0]).join();
+  };
+  readResult();
+  EXPECT_EQ(gFlagRead, 0);
+  EXPECT_STREQ(mc_message, "cannot open file 'result' ");
+  const auto shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("cannot open file 'result'"), std::string::npos);
+  EXPECT_EQ(shown[0].caption, "Information message");
+  EXPECT_EQ(xvel[6][3][4], u);
+
+  // Still running: Write result writes the field in hand, Read result reads it.
+  started.clear();
+  command(5381);
+  ASSERT_EQ(started.size(), 1u);
+  std::thread(started[0]).join();
+  readResult();
+  EXPECT_STREQ(mc_message, " Have finished reading 'result'");
+  EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
 TEST_F(MainWindowTest, PorosityCommandReportsAFailedRun) {
