@@ -639,8 +639,11 @@ TEST_F(WriteControl, DefaultsAreLeftOutWithinTheirTolerancesAndFollowAfterwards)
       {"wall roughness not given", [] { XksWall = -2.0; }, "F 16", false, nullptr},
       {"wall roughness 10", [] { XksWall = 10.0; }, "F 16 10.000000   roughness in meters", true, nullptr},
       {"wall roughness from M 15", [] { XksWall = 27.0; }, "F 16", false, nullptr},
-      {"wall roughness of many digits", [] { XksWall = 0.0123456789012; }, "F 16 0.0123456789   roughness", true,
-       nullptr},
+      // Six decimals where they read back to the same value, else the shortest form that does.
+      {"wall roughness of many digits", [] { XksWall = 0.0123456789012; }, "F 16 0.0123456789012   roughness",
+       true, nullptr},
+      {"wall roughness from M 40", [] { XksWall = std::pow(26 / 40.0, 6); }, "F 16 0.07541889062500001   roughness",
+       true, nullptr},
       {"one size with a grain size", [] { lnumber = 1; gsize[1] = 0.001; fallvelo[1] = 0.1; },
        "S 1 0.001000 0.100000", true, nullptr},
       {"one size of clay", [] { lnumber = 1; gsize[1] = 4e-6; fallvelo[1] = 1.2e-6; }, "S 1", false,
