@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -78,6 +79,9 @@ TEST_F(WaterSolveTest, StraightChannelCarriesItsDischargeThroughEverySection) {
 // channel computed from it writes the same result, byte for byte (the wall
 // roughness that the set-up derived from the Manning number among the values).
 TEST_F(WaterSolveTest, ControlNewOfTheChannelComputesTheSameResult) {
+  // The option letters have no default (the channel gives no F 7): they start
+  // empty, as in a program of its own, not with those of an earlier test.
+  std::memset(options, 0, sizeof options);
   copyExample("channel");
   prepare();
   solve();
