@@ -40,14 +40,12 @@ void sprintflow() {
     CharSource in("interpol");
     if (in.ok()) points = readInterpol(in);
   }
-  const char* written = "result";
-  if (points >= 0) {
+  if (points >= 0)
     writeInterres(points);
-    written = "interres";
-  } else {
+  else
     writeResult();
-  }
-  statusText(mc_message, "have written %s file  ", written);
+  // The same words for either file.
+  statusText(mc_message, "have written result file  ");
   show();
   std::lock_guard<std::mutex> hold(flagLock);
   gFlagWriteR = 0;

@@ -354,6 +354,16 @@ void readG(CharSource& in, int number, TextFile& log) {
                                 "the sediment that the inflow carries into them would be lost\n",
                                 v[0], v[1], v[2], v[3])
                             .c_str());
+      // At the outlet the water leaves through the blocked columns too (the
+      // flow does not know them), but the sediment it would carry out stays
+      // in the cells beside them and is counted as settled; with the whole
+      // section blocked the flow starts with no outflow at all.
+      if (v[1] == xnumber)
+        inputError(log, cformat("Input error for G 2 in control\n"
+                                "The blocked columns of G 2 (i %d-%d, j %d-%d) lie on the outlet section (i = %d): "
+                                "the sediment that the outflow carries out of them would be kept\n",
+                                v[0], v[1], v[2], v[3], xnumber)
+                            .c_str());
       iblok1 = v[0];
       iblok2 = v[1];
       jblok1 = v[2];
@@ -405,9 +415,10 @@ void readG(CharSource& in, int number, TextFile& log) {
       double v[2];
       if (!in.readInts(node, 3) || !in.readReals(v, 2)) return;
       // The reference node indexes the surface arrays: it must lie in the
-      // grid (0 means that none is given).
+      // grid (0 means that none is given). Its level is only compared with
+      // the top layer znumber + 1, which the surface update always uses.
       for (int d = 0; d < 3; ++d)
-        if (!within(node[d], 0, size[d])) reject();
+        if (!within(node[d], 0, size[d] + (d == 2 ? 1 : 0))) reject();
       iSurf = node[0];
       jSurf = node[1];
       kSurf = node[2];

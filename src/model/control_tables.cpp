@@ -308,16 +308,67 @@ void checkSampleSums(TextFile& log) {
   }
 }
 
+namespace {
+
+// A box of cells, inclusive, indexed by direction (0 i, 1 j, 2 k).
+struct CellBox {
+  int lo[3], hi[3];
+  bool meets(const CellBox& other) const {
+    for (int d = 0; d < 3; ++d)
+      if (other.hi[d] < lo[d] || hi[d] < other.lo[d]) return false;
+    return true;
+  }
+};
+
+// The cells behind the faces of an inflow or outflow record: the layer next
+// to the face, over the record's a and b ranges. A side block's joint face
+// is the i-face at the line `MBSkjot` of the block, behind which lies the
+// last section of the block stored before it: there the flow of that block
+// leaves (or enters). False for a record that names no face.
+bool cellsBehind(const IORecord& io, CellBox& cells) {
+  const int side = io.side < 0 ? -io.side : io.side;
+  int axis, layer;
+  if (side >= 1 && side <= 3) {
+    axis = side - 1;
+    layer = io.side > 0 ? 2 : (side == 1 ? xnumber : side == 2 ? ynumber : znumber);
+  } else if (side > 10 && side - 10 <= MBNo) {
+    axis = 0;
+    layer = MBSkjot[side - 10];
+  } else {
+    return false;
+  }
+  const int a = axis == 0 ? 1 : 0, b = axis == 2 ? 1 : 2;
+  cells.lo[axis] = cells.hi[axis] = layer;
+  cells.lo[a] = io.a1;
+  cells.hi[a] = io.a2;
+  cells.lo[b] = io.b1;
+  cells.hi[b] = io.b2;
+  return true;
+}
+
+// The main-block bank cells that the first section of side block n is
+// joined to: the sections |MBStart| .. |MBStart| + ynumber - 2, on the right
+// bank (j = 2) for an MBStart of 0 or more, else on the left bank.
+CellBox jointBankCells(int n) {
+  const int s = MBStart[n] < 0 ? -MBStart[n] : MBStart[n];
+  const int bank = MBStart[n] < 0 ? ynumber : 2;
+  return CellBox{{s, bank, 2}, {s + ynumber - 2, bank, znumber}};
+}
+
+}  // namespace
+
 void checkBlockedBoxes(TextFile& log) {
   // The faces of a blocked-out cell carry nothing, whatever the box's type. A
   // box over cells through whose outer faces the case's flow enters or leaves
   // would close them: the flow could not carry its discharge, and the solver
-  // would stop at its first iteration with "Error in continuity".
-  auto refuse = [&](int n, const char* where) {
+  // would stop at its first iteration with "Error in continuity". The cells
+  // on either side of a side block's joint carry the flow between the blocks
+  // alike.
+  auto refuse = [&](int n, const std::string& where) {
     const OutBlockRecord& b = OutBlock[n];
     reject(log, cformat("Input error for G 13 in control\n"
                         "Blocked-out box %d (type %d, i %d-%d, j %d-%d, k %d-%d) %s\n",
-                        n, b.type, b.i1, b.i2, b.j1, b.j2, b.k1, b.k2, where));
+                        n, b.type, b.i1, b.i2, b.j1, b.j2, b.k1, b.k2, where.c_str()));
   };
   // Without inflow and outflow records, or with records but without option C
   // (which sets the default inflow and outflow to zero), the whole first and
@@ -326,37 +377,32 @@ void checkBlockedBoxes(TextFile& log) {
   for (int n = 1; n <= OutBlockNo; ++n) {
     const OutBlockRecord& b = OutBlock[n];
     if (b.i1 > b.i2 || b.j1 > b.j2 || b.k1 > b.k2) continue;
+    const CellBox box{{b.i1, b.j1, b.k1}, {b.i2, b.j2, b.k2}};
     if (endsOpen && b.i1 == 2)
       refuse(n, "lies on the first section of cells (i = 2): it would close the open faces of the grid's "
                 "upstream end");
     if (endsOpen && b.i2 >= xnumber)
       refuse(n, cformat("reaches the last section of cells (i = %d): it would close the open faces of the grid's "
                         "downstream end",
-                        xnumber)
-                    .c_str());
+                        xnumber));
     for (int r = 1; r <= IONo; ++r) {
-      const IORecord& io = IO[r];
-      const int side = io.side < 0 ? -io.side : io.side;
-      if (side < 1 || side > 3) continue;  // the joints of side blocks
-      // The cells behind the record's faces: the layer next to the face, over
-      // the record's a and b ranges.
-      int lo[3], hi[3];
-      const int axis = side - 1;
-      const int layer = io.side > 0 ? 2 : (side == 1 ? xnumber : side == 2 ? ynumber : znumber);
-      const int a = axis == 0 ? 1 : 0, c = axis == 2 ? 1 : 2;
-      lo[axis] = hi[axis] = layer;
-      lo[a] = io.a1;
-      hi[a] = io.a2;
-      lo[c] = io.b1;
-      hi[c] = io.b2;
-      const int blo[3] = {b.i1, b.j1, b.k1}, bhi[3] = {b.i2, b.j2, b.k2};
-      bool overlap = true;
-      for (int d = 0; d < 3; ++d) overlap = overlap && blo[d] <= hi[d] && lo[d] <= bhi[d];
-      if (overlap)
+      CellBox cells;
+      if (cellsBehind(IO[r], cells) && box.meets(cells))
         refuse(n, cformat("covers cells behind the faces of G 7 record %d: it would close faces through which the "
                           "flow %s",
-                          r, io.type == 1 ? "leaves" : "enters")
-                      .c_str());
+                          r, IO[r].type == 1 ? "leaves" : "enters"));
+    }
+    for (int s = 1; s <= MBNo; ++s) {
+      const int first = MBSkjot[s] + 1;
+      if (box.meets(CellBox{{first, 2, 2}, {first, ynumber, znumber}}))
+        refuse(n, cformat("lies on the first section of side block %d (i = %d), which is joined to the main "
+                          "block's bank: it would close the joint",
+                          s, first));
+      const CellBox bank = jointBankCells(s);
+      if (box.meets(bank))
+        refuse(n, cformat("covers the bank cells of the main block (i %d-%d, j = %d) that side block %d is joined "
+                          "to: it would close the joint",
+                          std::max(bank.lo[0], 2), bank.hi[0], bank.lo[1], s));
     }
   }
 }

@@ -1,7 +1,7 @@
 // The control writers. Every line is written so that the case reader takes it
 // back: values in the "C" locale, CR LF line ends, reals with six decimals
-// where those give the value to ten significant digits, else with ten
-// significant digits.
+// where those read back to the same value, else in the shortest form that
+// does.
 //
 // control.new is the whole case: after the lines of the settings that are
 // always written, or written when they are away from their tolerance around
@@ -11,6 +11,7 @@
 // same case.
 #include "model/writeControl.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -55,13 +56,14 @@ double readBack(const std::string& text) {
 }
 
 // A real as written: with six decimals ("%lf") when those read back to the
-// value to ten significant digits, else with ten significant digits.
+// same double, else in the shortest form that does (independent of the
+// locale, as "C" writes it).
 std::string real(double value) {
   const std::string six = cformat("%lf", value);
-  const std::string ten = cformat("%.10g", value);
-  const double back = readBack(six);
-  if (back == value || cformat("%.10g", back) == ten) return six;
-  return ten;
+  if (readBack(six) == value) return six;
+  char shortest[64];
+  const auto end = std::to_chars(shortest, shortest + sizeof shortest, value);
+  return std::string(shortest, end.ptr);
 }
 const char* R(const std::string& text) { return text.c_str(); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -18,6 +19,7 @@
 #include "model/readres.h"
 #include "model/settings.h"
 #include "model/status.h"
+#include "model/writeControl.h"
 #include "model/tables.h"
 #include "support/lockprobe.h"
 #include "support/testcase.h"
@@ -71,6 +73,30 @@ TEST_F(WaterSolveTest, StraightChannelCarriesItsDischargeThroughEverySection) {
   const int j = (ynumber + 2) / 2;
   for (int k = 3; k <= znumber; ++k) EXPECT_GT(xvel[8][j][k], xvel[8][j][k - 1]) << k;
   for (int k = 2; k <= znumber; ++k) EXPECT_LT(std::fabs(yvel[8][j][k]), 1e-3 * xvel[8][j][k]);
+}
+
+// control.new of a computed case, copied over control, is the same case: the
+// channel computed from it writes the same result, byte for byte (the wall
+// roughness that the set-up derived from the Manning number among the values).
+TEST_F(WaterSolveTest, ControlNewOfTheChannelComputesTheSameResult) {
+  // The option letters have no default (the channel gives no F 7): they start
+  // empty, as in a program of its own, not with those of an earlier test.
+  std::memset(options, 0, sizeof options);
+  copyExample("channel");
+  prepare();
+  solve();
+  ASSERT_TRUE(logHas("Solution converged\r\n"));
+  const std::string first = readFile("result");
+  writeControl();
+  const std::string written = readFile("control.new");
+  ASSERT_NE(written.find("F 16 0.07541889062500001 "), std::string::npos) << written;
+  resetModelState();
+  std::filesystem::remove(folder + "/result");
+  writeFile("control", written);
+  prepare();
+  solve();
+  ASSERT_TRUE(fileExists("result"));
+  EXPECT_TRUE(readFile("result") == first) << "the result of control.new differs";
 }
 
 TEST_F(WaterSolveTest, UniformChannelFlowFollowsTheLogLaw) {

@@ -187,6 +187,8 @@ TEST_F(ControlSetsTest, DataSetsSetTheirGlobals) {
          EXPECT_EQ(kSurf, 6);
          EXPECT_EQ(log, "");
        }},
+      // The level the surface update works with, the top layer.
+      {"G 6 11 3 7 0.5 0.1", [](const std::string& log) { EXPECT_EQ(kSurf, 7); EXPECT_EQ(log, ""); }},
       {"G 15 3", [](auto&) { EXPECT_EQ(MouseScale, 2.0); }},
       {"G 15 0.1", [](auto&) { EXPECT_EQ(MouseScale, 0.5); }},
       // Grid sizes: checks use those of an earlier G 1, else the start-up's.
@@ -203,10 +205,10 @@ TEST_F(ControlSetsTest, DataSetsSetTheirGlobals) {
          EXPECT_EQ(znode, 6);
          EXPECT_EQ(SpecEnergy, 12);
        }},
-      {"G 2 3 11 3 6 G 4 15 10 10 0.5 0.25",
+      {"G 2 3 10 3 6 G 4 15 10 10 0.5 0.25",
        [](auto&) {
          EXPECT_EQ(iblok1, 3);
-         EXPECT_EQ(iblok2, 11);
+         EXPECT_EQ(iblok2, 10);
          EXPECT_EQ(jblok1, 3);
          EXPECT_EQ(jblok2, 6);
          EXPECT_EQ(i_pointsource, 15);
@@ -309,6 +311,9 @@ TEST_F(ControlSetsTest, RejectedValuesEndTheReadWithTheirMessage) {
       // The inflow's sediment would vanish in blocked columns on the inlet section.
       {"G 2 2 3 2 6", "Input error for G 2 in control\r\nThe blocked columns of G 2 (i 2-3, j 2-6) lie on the inlet "
                        "section (i = 2): the sediment that the inflow carries into them would be lost\r\n"},
+      // The outflow's sediment would be kept beside blocked columns on the outlet section.
+      {"G 2 10 11 4 4", "Input error for G 2 in control\r\nThe blocked columns of G 2 (i 10-11, j 4-4) lie on the "
+                        "outlet section (i = 11): the sediment that the outflow carries out of them would be kept\r\n"},
       {"G 3 0 20 40 60 80 99", "Input error for G 3 in control"},
       {"G 3 0 20 10", "Input error for G 3 in control"},  // checked as read
       {"G 1 12 7 5 1\nG 3 0 20 40 60 80 100", "Input error for G 3 in control"},
@@ -319,6 +324,7 @@ TEST_F(ControlSetsTest, RejectedValuesEndTheReadWithTheirMessage) {
       {"G 6 12 0 0 1 0.01", "Input error for G 6 in control"},
       {"G 6 0 7 0 1 0.01", "Input error for G 6 in control"},
       {"G 6 0 0 -1 1 0.01", "Input error for G 6 in control"},
+      {"G 6 11 3 8 1 0.01", "Input error for G 6 in control"},
       {"G 9 0", "Error for G 9 in control"},
       {"G 9 12", "Error for G 9 in control"},
       {"W 1 0.5 10 2", "Input error for W 1 in control"},

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <regex>
 #include <string>
@@ -57,8 +59,19 @@ struct Failure {
   const char* logged;
 };
 
+// The text of a file under examples/.
+std::string exampleText(const std::string& relative) {
+  std::ifstream in(examplePath(relative), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 TEST_F(Kread, InputErrorsEndTheProgramWithTheirCodes) {
   const std::string nodes = boxNodes(5, 4);
+  // The T-junction's main block (sections 2..21) leaves by its last section
+  // through the joint face of record 3; its side block (22..27) is joined
+  // with its first section to main sections 8..12 of the right bank.
+  const std::string tjunction = exampleText("tjunction/control"), tjunctionNodes = exampleText("tjunction/koordina");
+  const std::string basin = exampleText("basin/control"), basinNodes = exampleText("basin/koordina");
   const Failure rows[] = {
       {"no control", "", nodes, 252, "Error, cannot open file 'control'\r\n"},
       {"no koordina", SmallControl, "", 252, "Error, cannot open file 'koordina'\r\n"},
@@ -89,6 +102,21 @@ TEST_F(Kread, InputErrorsEndTheProgramWithTheirCodes) {
        nodes, 1, "Data set G 1 in control skipped: a value does not convert\r\nInput error for G 1 in control"},
       {"levels without a G 1", "G 3 0 25 50 75 100\nW 1 40 10 2.0\n", nodes, 1, " In kread \r\n\r\nInput error for G 1 in control"},
       {"a control of plain text", "Dear aunt, this is a letter.\n", nodes, 1, "Input error for G 1 in control"},
+      // Boxes that would close the faces the flow of a side-block grid takes.
+      {"a box over the main block's outlet", tjunction + "G 13 1 20 21 2 6 2 6\n", tjunctionNodes, 1,
+       "Input error for G 13 in control\r\nBlocked-out box 1 (type 1, i 20-21, j 2-6, k 2-6) covers cells behind the "
+       "faces of G 7 record 3: it would close faces through which the flow leaves\r\n"},
+      {"a box under part of the main block's outlet", tjunction + "G 13 1 21 21 2 6 2 3\n", tjunctionNodes, 1,
+       "Blocked-out box 1 (type 1, i 21-21, j 2-6, k 2-3) covers cells behind the faces of G 7 record 3"},
+      {"a box on the side block's first section", tjunction + "G 13 1 22 22 2 3 2 6\n", tjunctionNodes, 1,
+       "Blocked-out box 1 (type 1, i 22-22, j 2-3, k 2-6) lies on the first section of side block 1 (i = 22), "
+       "which is joined to the main block's bank: it would close the joint\r\n"},
+      {"a box on the bank cells joined to the side block", tjunction + "G 13 0 8 9 2 2 2 6\n", tjunctionNodes, 1,
+       "Blocked-out box 1 (type 0, i 8-9, j 2-2, k 2-6) covers the bank cells of the main block (i 8-12, j = 2) "
+       "that side block 1 is joined to: it would close the joint\r\n"},
+      {"blocked columns over the basin's outlet", basin + "G 2 30 31 2 11\n", basinNodes, 1,
+       "Input error for G 2 in control\r\nThe blocked columns of G 2 (i 30-31, j 2-11) lie on the outlet section "
+       "(i = 31)"},
   };
   for (const Failure& row : rows) {
     SCOPED_TRACE(row.name);
@@ -306,6 +334,21 @@ TEST_F(Kread, CrBeforeCrLfEndsTheRawFields) {
   EXPECT_EQ(ManArray[3], 30.0);  // the second pass read W 5 after F 7
   EXPECT_EQ(MaxBedChange, 0.3);
   EXPECT_EQ(znumber, 5);
+}
+
+// Beside the joint, behind the side block's first section and short of the
+// basin's outlet nothing closes a face that the flow takes.
+TEST_F(Kread, BoxesAndColumnsClearOfTheFlowsFacesAreTaken) {
+  writeFile("koordina", exampleText("tjunction/koordina"));
+  writeFile("control", exampleText("tjunction/control") + "G 13 2 13 15 2 3 2 3\nG 13 1 23 26 3 4 2 6\n"
+                                                          "G 13 3 19 20 3 5 3 4\n");
+  read();
+  EXPECT_EQ(OutBlockNo, 3);
+  resetModelState();
+  writeFile("koordina", exampleText("basin/koordina"));
+  writeFile("control", exampleText("basin/control") + "G 2 29 30 2 11\n");
+  read();
+  EXPECT_EQ(iblok2, 30);
 }
 
 TEST_F(Kread, ExampleChannelReads) {

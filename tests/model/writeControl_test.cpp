@@ -59,7 +59,7 @@ const char* const RichControl =
     "G 7 0 12 2 5 2 5 0 0 1.25 1 0 0\n"
     "G 8 2 3 2 4 2 5 0.5 -0.25 0\n"
     "G 12 2 0.001 0.002\n"
-    "G 13 2 3 4 2 3 2 4\n"
+    "G 13 2 3 4 3 4 2 4\n"
     "P 2 2 1.5 3 10 -5\n"
     "P 3 4 3 2 2\n"
     "W 1 35 4.5 1.25\n"
@@ -272,7 +272,7 @@ TEST_F(WriteControl, LinesOfEachKind) {
            "G 7 0 1 2 5 2 5 2 1 3.500000 0.600000 0.800000 0.000000",
            "G 8 2 3 2 4 2 5 0.500000 -0.250000 0.000000",
            "G 12 2 0.001000 0.002000",
-           "G 13 2 3 4 2 3 2 4",
+           "G 13 2 3 4 3 4 2 4",
            "P 2 2.000000 1.500000 3.000000 10.000000 -5.000000",
            "P 3 4 3 2 2 ",
            "W 1 35.000000 4.500000 1.250000",
@@ -380,7 +380,7 @@ const char* const EveryDataSet =
     "G 10 2 3 2 3 2 4 0.123\n"
     "G 11 3 4 2 3 2 4 0.5 3.25\n"
     "G 12 2 0.001 0.002 0.0031\n"
-    "G 13 2 3 4 2 3 2 4\n"
+    "G 13 2 3 4 3 4 2 4\n"
     "G 14 1 3 3 3\n"
     "G 15 1.5\n"
     "H 1 3 0.1 0.2 0.5 0.8 1.0 1.0\n"
@@ -641,9 +641,12 @@ TEST_F(WriteControl, DefaultsAreLeftOutWithinTheirTolerancesAndFollowAfterwards)
        nullptr},
       // What the solver set-up derived from the Strickler numbers is not the case's.
       {"wall roughness from M 15", [] { XksWall = 27.0; }, "F 16", false, nullptr},
-      {"wall roughness from M 40", [] { XksWall = 0.075419; }, "F 16", false, nullptr},
+      {"wall roughness from M 40", [] { XksWall = std::pow(26 / 40.0, 6); }, "F 16", false, nullptr},
+      // Six decimals where they read back to the same value, else the shortest form that does.
       {"wall roughness of many digits", [] { XksWall = XksWallOfCase = 0.0123456789012; },
-       "F 16 0.0123456789   roughness", true, nullptr},
+       "F 16 0.0123456789012   roughness", true, nullptr},
+      {"wall roughness of the case from M 40", [] { XksWall = XksWallOfCase = std::pow(26 / 40.0, 6); },
+       "F 16 0.07541889062500001   roughness", true, nullptr},
       {"one size with a grain size", [] { lnumber = 1; gsize[1] = 0.001; fallvelo[1] = 0.1; },
        "S 1 0.001000 0.100000", true, nullptr},
       {"one size of clay", [] { lnumber = 1; gsize[1] = 4e-6; fallvelo[1] = 1.2e-6; }, "S 1", false,

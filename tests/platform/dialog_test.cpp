@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/pmdlg.h"
 #include "platform/pmgui.h"
@@ -262,26 +263,33 @@ TEST_F(DialogTest, GuiRunTypedValuesComeBackOnOkEscapeCancels) {
   EXPECT_EQ(s.lines, 17);
 }
 
-// Return presses OK in every dialog that has one: each built-in template
-// makes its OK button the default, and a Return typed into the Geometry
-// input's length field ends the dialog with OK.
-TEST_F(DialogTest, ReturnPressesOkInEveryDialog) {
+// The dialog templates of the resources folder.
+std::vector<DialogTemplate> builtInDialogs() {
   const std::filesystem::path folder = std::filesystem::path(KVORA_EXAMPLES_DIR).parent_path() / "resources";
-  int withOk = 0;
+  std::vector<DialogTemplate> dialogs;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".txt") continue;
     std::ifstream in(entry.path());
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ResourceSet set;
     std::string error;
-    ASSERT_TRUE(parseResources(text, entry.path().filename().string(), set, error)) << error;
-    for (const DialogTemplate& d : set.dialogs)
-      for (const DialogItem& it : d.items)
-        if (it.kind == DialogItem::Button && it.text == "OK") {
-          ++withOk;
-          EXPECT_TRUE(it.defaultButton) << d.id << " " << d.title;
-        }
+    EXPECT_TRUE(parseResources(text, entry.path().filename().string(), set, error)) << error;
+    dialogs.insert(dialogs.end(), set.dialogs.begin(), set.dialogs.end());
   }
+  return dialogs;
+}
+
+// Return presses OK in every dialog that has one: each built-in template
+// makes its OK button the default, and a Return typed into the Geometry
+// input's length field ends the dialog with OK.
+TEST_F(DialogTest, ReturnPressesOkInEveryDialog) {
+  int withOk = 0;
+  for (const DialogTemplate& d : builtInDialogs())
+    for (const DialogItem& it : d.items)
+      if (it.kind == DialogItem::Button && it.text == "OK") {
+        ++withOk;
+        EXPECT_TRUE(it.defaultButton) << d.id << " " << d.title;
+      }
   EXPECT_GE(withOk, 6);
 
   QTimer::singleShot(0, [] {
@@ -415,3 +423,26 @@ TEST(MessageBoxes, AQuestionIsAnsweredYesOrNo) {
 }
 
 }  // namespace
+
+// Every label of the built-in dialogs shows its whole text in the font the
+// dialog is drawn with.
+TEST_F(DialogTest, LabelsShowTheirWholeText) {
+  const std::vector<DialogTemplate> dialogs = builtInDialogs();
+  ASSERT_GE(dialogs.size(), 6u);
+  for (const DialogTemplate& t : dialogs) {
+    const int id = t.id;
+    QTimer::singleShot(0, [id] {
+      QWidget* d = QApplication::activeModalWidget();
+      ASSERT_NE(d, nullptr) << id;
+      for (QLabel* l : d->findChildren<QLabel*>())
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+            << "dialog " << id << ": \"" << l->text().toStdString() << "\"";
+      QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(d, &esc);
+    });
+    Hwnd d = WinLoadDlg(HWND_DESKTOP, NULLHANDLE, id);
+    ASSERT_TRUE(d) << id;
+    WinProcessDlg(d);
+    WinDestroyWindow(d);
+  }
+}
