@@ -83,6 +83,9 @@ TEST_F(WaterSolveTest, ControlNewOfTheChannelComputesTheSameResult) {
   // empty, as in a program of its own, not with those of an earlier test.
   std::memset(options, 0, sizeof options);
   copyExample("channel");
+  // A wall roughness of the case that six decimals do not give back: the
+  // roughness of M 40, (26/40)^6.
+  writeFile("control", readFile("control") + "F 16 0.07541889062500001\r\n");
   prepare();
   solve();
   ASSERT_TRUE(logHas("Solution converged\r\n"));
