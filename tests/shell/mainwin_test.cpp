@@ -178,9 +178,11 @@ TEST_F(MainWindowTest, HelpShowsItsBoxAtAnyTime) {
 
 TEST_F(MainWindowTest, FirstStartInAnEmptyFolderMakesAControlAndARectangleThatTheReaderTakes) {
   FlagStart = 0;
-  // Main parameters: cancelled once, then accepted.
+  // Main parameters: cancelled once, Manning's M 200 refused, then only M
+  // corrected: the dialog came back holding what was typed.
   script.pushValues({}, pm::DID_CANCEL);
-  script.pushValues({{4002, "new case"}, {4003, "5"}, {4004, "4"}}, pm::DID_OK);
+  script.pushValues({{4002, "new case"}, {4003, "5"}, {4004, "4"}, {4008, "200"}}, pm::DID_OK);
+  script.pushValues({{4008, "45"}}, pm::DID_OK);
   // Geometry input: a zero width first, then 100 by 20.
   script.pushValues({{5203, "100"}, {5204, "0"}}, 3779);
   script.pushValues({{5203, "100"}, {5204, "20"}}, 3779);
@@ -195,9 +197,17 @@ TEST_F(MainWindowTest, FirstStartInAnEmptyFolderMakesAControlAndARectangleThatTh
   EXPECT_EQ(shown[2].caption, "Koordina and geodata files not found");
   EXPECT_EQ(shown[2].text, "A rectangular grid will be created.\nPlease give the dimensions in the next dialog box.");
   auto runs = script.runs();
-  ASSERT_EQ(runs.size(), 4u);
+  ASSERT_EQ(runs.size(), 5u);
   EXPECT_EQ(runs[0].shown[4003], "4");  // the new case's start values
-  EXPECT_EQ(runs[2].resId, 2001);
+  EXPECT_EQ(runs[0].shown[4010], "");
+  EXPECT_EQ(runs[2].shown[4003], "5");  // shown again as typed, M named
+  EXPECT_EQ(runs[2].shown[4008], "200");
+  EXPECT_EQ(runs[2].shown[4010], "Refused Manning's M (above 0, below 200)");
+  EXPECT_EQ(runs[3].resId, 2001);
+  EXPECT_EQ(runs[3].shown[2013], "");
+  EXPECT_EQ(runs[4].shown[5203], "100");  // the width refused, the length kept
+  EXPECT_EQ(runs[4].shown[5204], "0");
+  EXPECT_EQ(runs[4].shown[2013], "Refused width: above 0");
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0], InitialThread);
 
@@ -216,6 +226,7 @@ TEST_F(MainWindowTest, FirstStartInAnEmptyFolderMakesAControlAndARectangleThatTh
   kread();
   EXPECT_EQ(xnumber, 5);
   EXPECT_EQ(ynumber, 4);
+  EXPECT_EQ(ManningInit, 45);
 }
 
 TEST_F(MainWindowTest, ControlWithGeodataGivesTheBoundingBoxOfItsPoints) {
