@@ -315,6 +315,23 @@ TEST_F(CaseViewTest, ControlNewKeepsTheHomeView) {
   }
 }
 
+// Every window draws the title that data set T keeps: at most 28 characters
+// of the line and a closing blank. The examples' titles are kept whole.
+TEST_F(CaseViewTest, ExampleTitlesAreKeptWhole) {
+  for (const char* name : {"basin", "bedrough", "channel", "culvert", "porous", "slope", "slope-sediment", "tjunction"}) {
+    SCOPED_TRACE(name);
+    resetModelState();
+    copyExample(name);
+    std::istringstream in(readFile("control"));
+    std::string title;
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with("T ")) title = line.substr(1);
+    ASSERT_FALSE(title.empty());
+    prepare();
+    EXPECT_EQ(std::string(Title), title + " ");
+  }
+}
+
 // A reach in map coordinates: the home view serves the plan windows, the
 // sections take their own. The P 2 that Write control writes, read back as
 // control, opens every window on the same picture.
