@@ -211,6 +211,7 @@ bool makeKoordina() {
     }
     // Shown again, the dialog holds what was typed and says what was refused.
     const bool length = xdial > 1e-10, width = ydial > 1e-10;
+    if (length && width) break;
     form.refused = length ? "Refused width: above 0" : width ? "Refused length: above 0" : "Refused both: above 0";
   }
   writeRectangle(0.0, xdial, 0.0, ydial, zdial);

@@ -336,6 +336,38 @@ TEST_F(MainWindowTest, ExistingCaseFilesAreLeftAsTheyAre) {
   EXPECT_EQ(started.size(), 1u);
 }
 
+// The Geometry input shown again names what it refused: length, width or
+// both must lie above 0; the texts typed stay in the fields.
+TEST_F(MainWindowTest, GeometryInputShownAgainNamesTheRefusedDimension) {
+  struct Case {
+    const char* length;
+    const char* width;
+    const char* line;
+  };
+  const Case cases[] = {{"100", "0", "Refused width: above 0"},
+                        {"-5", "20", "Refused length: above 0"},
+                        {"abc", "0", "Refused both: above 0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    pm::test::ScriptedDialogRunner dialogs;
+    pm::setDialogRunner(&dialogs);
+    dialogs.pushValues({{5203, c.length}, {5204, c.width}}, 3779);
+    dialogs.pushValues({{5203, "100"}, {5204, "20"}}, 3779);
+    writeFile("control", "G 1 3 2 4 1\n");
+    std::remove((folder + "/koordina").c_str());
+    xdial = ydial = 0.0;
+    FlagStart = 0;
+    ClientWinProc1(pm::NULLHANDLE, pm::WM_CREATE, 0, 0);
+    auto runs = dialogs.runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].shown[2013], "");
+    EXPECT_EQ(runs[1].shown[5203], c.length);
+    EXPECT_EQ(runs[1].shown[5204], c.width);
+    EXPECT_EQ(runs[1].shown[2013], c.line);
+    EXPECT_TRUE(fileExists("koordina"));
+  }
+}
+
 // A user who started in the wrong folder can leave the first start: Cancel
 // or Escape asks whether to quit, Yes ends it without a file or a thread, No
 // shows the dialog again; invalid values and Help still show it again.
