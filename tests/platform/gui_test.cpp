@@ -438,6 +438,10 @@ TEST(ShellPosition, WindowsKeepTheMainWindowsMenusInReach) {
 // window that its owner places itself (the main window) frees its place, and
 // so does a closed one.
 TEST_F(GuiTest, NewWindowsTakeTheFreePlacesOfTheCascade) {
+  // The windows of earlier tests, closed on their own threads, give their
+  // places back once the GUI has seen them go.
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   Hab hab = WinInitialize();
   Hmq hmq = WinCreateMsgQueue(hab);
   WinRegisterClass(hab, "Cascade Window", [](Hwnd h, Msg m, Mp a, Mp b) { return WinDefWindowProc(h, m, a, b); },
