@@ -305,9 +305,10 @@ FlowEnd WaterSolve() {
 
     ++Iter;
     if (Iter > iterGlobalMax) {
-      // The program line says so too; the message line gets the result
-      // writer's text.
-      statusText(mc_program, " Not converged, resid.: %8.2e", largest);
+      // The program line says so too, and where the limit is set (the
+      // Waterflow parameters' No. iterations), first, where the monitor's
+      // line shows it; the message line gets the result writer's text.
+      statusText(mc_program, " Not converged: %d it. (Waterflow), resid.: %8.2e", iterGlobalMax, largest);
       sprintflow();
       return finish(FlowEnd::IterationLimit);
     }

@@ -5,6 +5,7 @@
 
 #include "graphics/GraphicsDraw.h"
 #include "graphics/GraphicsFrame.h"
+#include "graphics/HomeView.h"
 #include "model/flags.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
@@ -22,13 +23,21 @@ constexpr double f32(float v) { return static_cast<double>(v); }
 
 double* crossMultiplier() { return &v_mult_scale; }
 
+// A grid far from the coordinates' origin: the section's own home view.
+bool crossHome(double& across, double& up, double& moveX, double& moveY) {
+  SectionHome home;
+  if (!sectionHomeView(home)) return false;
+  across = home.yscale, up = home.zscale, moveX = home.movex, moveY = home.movey;
+  return true;
+}
+
 const GraphicsView crossView{.scaleX = &c_yscale,
                              .scaleY = &c_zscale,
                              .moveX = &c_movex,
                              .moveY = &c_movey,
                              .homeX = &yscale,
                              .homeY = &zscale,
-                             .backToZeroOffsets = true,
+                             .ownHome = crossHome,
                              .singlePrecisionSteps = true,
                              .multiplier = crossMultiplier,
                              // The arrows are divided by the multiplied maximum,

@@ -56,20 +56,22 @@ void drawColorLegend(Hps ps, double bottom, const char* const labels[7]) {
   }
 }
 
-void drawInfoLine(Hps ps, Point at, long count) {
+void drawInfoLine(Hps ps, Point at, long count, const char* note) {
   char line[StatusTextSize];
   {
     std::lock_guard<std::mutex> status(statusLock);
     std::memcpy(line, mc_v3, sizeof line);
   }
   line[StatusTextSize - 1] = 0;
-  if (!nodeLimitNote[0]) {
+  const bool own = note && note[0];
+  if (!own && !nodeLimitNote[0]) {
     GpiCharStringAt(ps, at, count, line);
     return;
   }
-  // The note follows the info line's own characters on the same line.
+  // The notes follow the info line's own characters on the same line.
   std::string text(line, strnlen(line, static_cast<std::size_t>(count)));
   text.resize(static_cast<std::size_t>(count), ' ');
+  if (own) text += note;
   text += nodeLimitNote;
   GpiCharStringAt(ps, at, static_cast<long>(text.size()), text.c_str());
 }

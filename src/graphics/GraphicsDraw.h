@@ -25,9 +25,10 @@ long sevenClassColor(double v, double a, double b, double c);
 void drawColorLegend(pm::Hps ps, double bottom, const char* const labels[7]);
 
 // Draws `count` characters of the info line mc_v3 at the point, copied under
-// the status lock, followed by the note of a node choice that the rebuild
-// limited to the grid.
-void drawInfoLine(pm::Hps ps, pm::Point at, long count);
+// the status lock, followed on the same line by the window's own note (null
+// or empty: none) and the note of a node choice that the rebuild limited to
+// the grid.
+void drawInfoLine(pm::Hps ps, pm::Point at, long count, const char* note = nullptr);
 
 // The border around the picture and its text area, in black: the texts below
 // the picture (`turned` false) or turned at its left side.

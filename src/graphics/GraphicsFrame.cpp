@@ -136,12 +136,14 @@ bool viewCommand(const GraphicsView& v, unsigned id) {
   return true;
 }
 
+// Back: the view the window opened with, its scales and its offsets, so that
+// the case comes back where the home view put it.
 void back(GraphicsWindow& w) {
   const GraphicsView& v = *w.view;
   *v.scaleX = w.homeX;
   *v.scaleY = w.homeY;
-  *v.moveX = v.backToZeroOffsets ? 0.0 : w.homeMoveX;
-  *v.moveY = v.backToZeroOffsets ? 0.0 : w.homeMoveY;
+  *v.moveX = w.homeMoveX;
+  *v.moveY = w.homeMoveY;
   if (v.backResetsMultiplier && v.multiplier)
     if (double* m = v.multiplier()) *m = 1.0;
 }
@@ -258,10 +260,11 @@ void graphicsThread(GraphicsWindow& w) {
     w.homeY = *v->homeY;
     w.homeMoveX = movex;
     w.homeMoveY = movey;
+    if (v->ownHome) v->ownHome(w.homeX, w.homeY, w.homeMoveX, w.homeMoveY);
     *v->scaleX = w.homeX;
     *v->scaleY = w.homeY;
-    *v->moveX = movex;
-    *v->moveY = movey;
+    *v->moveX = w.homeMoveX;
+    *v->moveY = w.homeMoveY;
   }
   *w.hab = WinInitialize();
   Hmq hmq = WinCreateMsgQueue(*w.hab);

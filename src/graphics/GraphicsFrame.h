@@ -51,8 +51,10 @@ struct GraphicsView {
   double* moveY = nullptr;   // Up, Down (fractions of 400)
   const double* homeX = nullptr;  // the settings the scales are copied from
   const double* homeY = nullptr;
-  // Back sets the offsets to 0 instead of the home offsets.
-  bool backToZeroOffsets = false;
+  // A home view of the window's own, taken instead of the case's when it
+  // gives one (true): the scales and the offsets. Asked holding the model
+  // lock when the window opens.
+  bool (*ownHome)(double& scaleX, double& scaleY, double& moveX, double& moveY) = nullptr;
   // The steps 1.2, 0.14, 0.16, 0.2 and 0.21 are taken in single precision.
   bool singlePrecisionSteps = false;
   // VarEnlarge and VarShrink: the multiplier they act on now (null: none)

@@ -205,6 +205,9 @@ struct View {
   Scales scales{1, 1, 1};
   double u = 0, v = 0;
   bool placed = false;
+  // The plan and the sections could not share the offsets: the view holds
+  // the plan alone.
+  bool planOnly = false;
 };
 
 double height(const Box& b) { return b.yhi - b.ylo; }
@@ -229,9 +232,8 @@ View viewWith(std::vector<Extent> plan, const std::vector<Extent>& sections, con
   if (!fits(all, {tiny, tiny, zs}, u, v)) return w;
   double g = largest(tiny, 1e6, [&](double s) { return fits(all, {s, s, zs}, u, v); });
   // A grid far from the coordinates' origin cannot be placed in the plan
-  // and in the sections by the same offsets: the plan windows then keep it
-  // (their two-point zoom works from the picture, and the cross-section's
-  // Back returns to the origin of its section).
+  // and in the sections by the same offsets: the home view then serves the
+  // plan windows alone, and the sections take a view of their own.
   double gPlan = 0;
   if (fits(plan, {tiny, tiny, zs}, u, v))
     gPlan = largest(tiny, 1e6, [&](double s) { return fits(plan, {s, s, zs}, u, v); });
@@ -256,6 +258,7 @@ View viewWith(std::vector<Extent> plan, const std::vector<Extent>& sections, con
   if (!planOnly) zs = largest(zs, 1e6, roomy);
   w.scales = {g, ys, roundedDown(zs)};
   w.placed = fits(kept, w.scales, w.u, w.v);
+  w.planOnly = planOnly;
   return w;
 }
 
@@ -266,37 +269,68 @@ double readable(const View& w, const std::vector<Extent>& plan, const Extent& li
   return std::min(height(placed(plan.front(), w.scales)), height(placed(line, w.scales)));
 }
 
-}  // namespace
-
-void homeViewFromGrid() {
+// The home view of the case with the plan coordinates taken from (x0, y0);
+// the sections do not depend on where the plan lies.
+View homeViewFrom(double x0, double y0) {
   const int xn = std::clamp(xnode, 1, std::max(xnumber, 1)), yn = std::clamp(ynode, 1, std::max(ynumber, 1));
   std::vector<Extent> plan;
-  plan.push_back(planExtent([](int i, int j) { return xval[i][j]; }, [](int i, int j) { return yval[i][j]; }));
+  plan.push_back(planExtent([=](int i, int j) { return xval[i][j] - x0; }, [=](int i, int j) { return yval[i][j] - y0; }));
   if (Xc && Yc) {
     const int kz = std::clamp(znode, 1, std::max(znumber, 1));
-    plan.push_back(planExtent([kz](int i, int j) { return Xc[i][j][kz]; }, [kz](int i, int j) { return Yc[i][j][kz]; }));
+    plan.push_back(planExtent([=](int i, int j) { return Xc[i][j][kz] - x0; },
+                              [=](int i, int j) { return Yc[i][j][kz] - y0; }));
   }
   std::vector<Extent> sections{lineExtent(yn)};
   Extent cross;
   if (sectionExtent(xn, cross)) sections.push_back(cross);
   for (const std::vector<Extent>* list : {&plan, &sections})
     for (const Extent& e : *list)
-      if (!e.x.valid() || !e.y.valid()) return;
+      if (!e.x.valid() || !e.y.valid()) return {};
 
   // With option V the map's and the animation's texts run down their left
   // side, right of which the plan then lies.
   Region leftOf = LeftOfLegend, aboveOf = AboveLegend;
   if (FlagPlotVertical == 1) leftOf.left = aboveOf.left = 0.14 * PictureW + Margin;
   const View left = viewWith(plan, sections, leftOf), above = viewWith(plan, sections, aboveOf);
-  const View& w = readable(above, plan, sections[0]) > readable(left, plan, sections[0]) ? above : left;
+  return readable(above, plan, sections[0]) > readable(left, plan, sections[0]) ? above : left;
+}
+
+// Offsets as the home view keeps them: four decimals of a fraction of the
+// frame.
+double offset(double units, double frame) { return std::round(units / frame * 1e4) / 1e4; }
+
+void keepHomeView(const View& w) {
   if (!w.placed) return;
   xscale = w.scales.xs;
   yscale = w.scales.ys;
   zscale = w.scales.zs;
-  movex = std::round(w.u / PictureW * 1e4) / 1e4;
-  movey = std::round(w.v / PictureH * 1e4) / 1e4;
+  movex = offset(w.u, PictureW);
+  movey = offset(w.v, PictureH);
 }
 
+}  // namespace
+
+bool sectionsApart = false;
+
+void homeViewFromGrid() { keepHomeView(homeViewFrom(0, 0)); }
+
 void chooseHomeView() {
-  if (FlagHomeView == 0) homeViewFromGrid();
+  // Whether the sections need a view of their own is a matter of the grid,
+  // so it is the same for control's own P 2 as for the chosen view.
+  const View w = homeViewFrom(0, 0);
+  sectionsApart = w.placed && w.planOnly;
+  if (FlagHomeView == 0) keepHomeView(w);
+}
+
+bool sectionHomeView(SectionHome& home) {
+  if (!sectionsApart) return false;
+  // The view the same grid would have with its lowest plan corner at the
+  // origin; its plan part is not used.
+  double x0 = xval[1][1], y0 = yval[1][1];
+  for (int i = 1; i <= xnumber; ++i)
+    for (int j = 1; j <= ynumber; ++j) x0 = std::min(x0, xval[i][j]), y0 = std::min(y0, yval[i][j]);
+  const View w = homeViewFrom(x0, y0);
+  if (!w.placed || w.planOnly) return false;
+  home = {w.scales.xs, w.scales.ys, w.scales.zs, offset(w.u, PictureW), offset(w.v, PictureH)};
+  return true;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphics/GraphicsDraw.h"
+#include "graphics/HomeView.h"
 #include "model/flags.h"
 #include "model/flowfields.h"
 #include "model/grid.h"
@@ -27,12 +28,21 @@ double* letterMultiplier() {
   return nullptr;
 }
 
+// A grid far from the coordinates' origin: the profile's own home view.
+bool longHome(double& along, double& up, double& moveX, double& moveY) {
+  SectionHome home;
+  if (!sectionHomeView(home)) return false;
+  along = home.xscale, up = home.zscale, moveX = home.movex, moveY = home.movey;
+  return true;
+}
+
 const GraphicsView longView{.scaleX = &l_xscale,
                             .scaleY = &l_zscale,
                             .moveX = &l_movex,
                             .moveY = &l_movey,
                             .homeX = &xscale,
                             .homeY = &zscale,
+                            .ownHome = longHome,
                             .multiplier = letterMultiplier,
                             .varEnlarge = 0.5,
                             .varShrink = 2.1,

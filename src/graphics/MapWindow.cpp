@@ -102,6 +102,25 @@ double habitatValue(int kind, int i, int j) {
   }
 }
 
+// The habitat curve of a colour-map kind, or null when control gives none:
+// kinds 1 to 4 take the curves of H 1 to H 4; the turbulence at the surface
+// has no data set of its own.
+const BioCurve* habitatCurve(int kind) {
+  if (kind < 1 || kind > 4 || Bio[kind].count <= 0) return nullptr;
+  return &Bio[kind];
+}
+
+// What the text band says of a colour map without its curve ("no habitat
+// curve H 1 in control"), empty when the map has one.
+void missingCurveNote(char* note, std::size_t size) {
+  note[0] = 0;
+  if (graph != 'f' || habitatCurve(mapColorMapKind)) return;
+  if (mapColorMapKind >= 1 && mapColorMapKind <= 4)
+    std::snprintf(note, size, "  no habitat curve H %d in control", mapColorMapKind);
+  else if (mapColorMapKind == 5)
+    std::snprintf(note, size, "  no habitat curve for the turbulence at the surface");
+}
+
 struct Extents {
   double vmax = 0.1, pmax = 0, F = 0;
 };
@@ -189,7 +208,9 @@ void texts(Hps ps) {
     }
     default: count = 0;
   }
-  if (count) drawInfoLine(ps, at(0.03, 0.09, 0.06, 1.65), count);
+  char note[72];
+  missingCurveNote(note, sizeof note);
+  if (count) drawInfoLine(ps, at(0.03, 0.09, 0.06, 1.65), count, note);
   show();
   drawBorder(ps, turned);
 }
@@ -358,11 +379,11 @@ void mapPicture(Hps ps) {
         GpiSetColor(ps, sevenClassColor(v, 1, 0.1, 0.01));
         area(ps, p, p[0]);
       } else if (graph == 'f') {
-        const int kind = mapColorMapKind;
-        static const BioCurve none{};
-        const BioCurve& curve = kind >= 1 && kind <= 4 ? Bio[kind] : none;
+        // Without its curve the map classifies nothing; the text band says so.
+        const BioCurve* curve = habitatCurve(mapColorMapKind);
+        if (!curve) continue;
         GpiSetPattern(ps, PATSYM_DENSE1);
-        GpiSetColor(ps, habitatColor(curve, habitatValue(kind, i, j)));
+        GpiSetColor(ps, habitatColor(*curve, habitatValue(mapColorMapKind, i, j)));
         area(ps, p, p[3]);
       } else if (graph != 'g') {
         cellMark(ps, p, i, j, kz, e);

@@ -56,5 +56,5 @@ extern int mapZoomState;
 // The colour of value v on a habitat curve: blue for a preference above 0.2,
 // yellow above -0.2, else red. The class is the last one whose limit lies
 // below v; below every limit the first class; a curve without points gives
-// yellow.
+// yellow (the map draws no colours for such a curve).
 long habitatColor(const BioCurve& curve, double v);

@@ -27,6 +27,9 @@ constexpr double Step = 200;
 // creation: the x extent times BcgiZscale.
 constexpr double XDrop = 0.4 * 400 / 1.1;
 
+// The bed is drawn clear of the window's left and lower edges.
+constexpr double MarginX = 0.03 * 700, MarginY = 0.05 * 400;
+
 // The scales fit the grid's plan extents and the range of its bed levels
 // into the frame, as the fractions of the frame's width and height given to
 // each axis: half the width to the plan y extent, 0.4 of the height to the
@@ -130,8 +133,8 @@ Point threeProjection(int a, int b) {
   const float zx = static_cast<float>(BcgiZscale * (xval[a][b] - BcgiXorigin));
   const float hx = horAdjust * zx, vx = vertAdjust * zx;
   // The plan x axis runs down from the top of the picture's height.
-  return {unitTrunc(hx + BcgiXscale * (yval[a][b] - BcgiYorigin)),
-          unitTrunc(BcgiYscale * (zval[a][b][1] - BcgiZorigin) - vx + XDrop)};
+  return {unitTrunc(hx + BcgiXscale * (yval[a][b] - BcgiYorigin) + MarginX),
+          unitTrunc(BcgiYscale * (zval[a][b][1] - BcgiZorigin) - vx + XDrop + MarginY)};
 }
 
 Mr ClientWinProcThree(Hwnd hwnd, Msg msg, Mp mp1, Mp mp2) { return graphicsWindowProc(threeWindow, hwnd, msg, mp1, mp2); }

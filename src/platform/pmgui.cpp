@@ -284,6 +284,33 @@ int freeShellSlot() {
   return round++ % ShellSlots;
 }
 
+// The frames that their owner placed itself (the main window), by frame
+// handle; GUI thread only.
+std::map<std::uint32_t, QPointer<QMainWindow>>& ownerPlaced() {
+  static auto* s = new std::map<std::uint32_t, QPointer<QMainWindow>>;
+  return *s;
+}
+
+// The screen column where the menus of the frames their owner placed end,
+// of those menu bars that a frame at `place` (with its title bar) would
+// cover; 0 when it covers none.
+int menusCovered(const QRect& place) {
+  constexpr int titleHeight = 32;
+  const QRect frame = place.adjusted(0, 0, 0, titleHeight);
+  int right = 0;
+  for (const auto& [handle, owner] : ownerPlaced()) {
+    if (!owner || !owner->isVisible()) continue;
+    QMenuBar* bar = qobject_cast<QMenuBar*>(owner->menuWidget());
+    if (!bar) continue;
+    QRect items;
+    for (QAction* a : bar->actions()) items |= bar->actionGeometry(a);
+    if (items.isEmpty()) continue;
+    const QRect onScreen(bar->mapToGlobal(items.topLeft()), items.size());
+    if (frame.intersects(onScreen)) right = std::max(right, onScreen.right() + 1);
+  }
+  return right;
+}
+
 void placeOnScreen(QWidget* w, int x, int y, int cx, int cy) {
   QScreen* screen = QGuiApplication::primaryScreen();
   int screenHeight = screen ? screen->geometry().height() : 768;
@@ -350,7 +377,10 @@ class QtBridge : public GuiBridge {
       if (f->shellPosition && screen) {
         const int slot = freeShellSlot();
         shellSlots()[frame.value] = slot;
-        const QRect place = shellPosition(screen->availableGeometry(), slot, wanted);
+        const QRect free = screen->availableGeometry();
+        QRect place = shellPosition(free, slot, wanted);
+        // The main window's menus stay in reach.
+        if (const int menus = menusCovered(place)) place = shellPosition(free, slot, wanted, menus);
         w->resize(place.size());
         w->move(place.topLeft());
       } else {
@@ -364,6 +394,7 @@ class QtBridge : public GuiBridge {
   void destroyWindow(Hwnd h) override {
     now([h] {
       shellSlots().erase(h.value);
+      ownerPlaced().erase(h.value);
       auto it = widgets().find(h.value);
       if (it == widgets().end()) return;
       QPointer<QWidget> w = it->second;
@@ -404,6 +435,8 @@ class QtBridge : public GuiBridge {
       auto it = widgets().find(w->kind == WindowRecord::DialogWindow ? w->self.value : w->frame.value);
       if (it != widgets().end() && it->second) placeOnScreen(it->second, x, y, cx, cy);
       shellSlots().erase(w->frame.value);  // placed by its owner: its slot is free
+      if (w->kind != WindowRecord::DialogWindow && it != widgets().end())
+        if (auto* f = qobject_cast<QMainWindow*>(it->second.data())) ownerPlaced()[w->frame.value] = f;
     });
   }
 
@@ -534,14 +567,17 @@ void initGui(int& argc, char** argv) {
   setMessageBoxHandler(new QtMessageBoxes);
 }
 
-QRect shellPosition(const QRect& screen, int slot, const QSize& wanted) {
+QRect shellPosition(const QRect& screen, int slot, const QSize& wanted, int menusEnd) {
   // The frame's border and title bar, which the window manager adds.
   constexpr int borderWidth = 8, titleHeight = 32;
-  const int strip = screen.width() / 8;
   const int step = (slot % ShellSlots) * ShellStep;
-  const int width = std::max(1, std::min(wanted.width(), screen.width() - strip - step - borderWidth));
+  int left = screen.width() / 8 + step;
+  // Right of the menus the windows cascade downward only.
+  if (menusEnd > 0 && screen.right() + 1 - (menusEnd + ShellMenuGap) - borderWidth >= MinShellWidth)
+    left = menusEnd + ShellMenuGap - screen.left();
+  const int width = std::max(1, std::min(wanted.width(), screen.width() - left - borderWidth));
   const int height = std::max(1, std::min(wanted.height(), screen.height() - step - titleHeight));
-  return QRect(screen.left() + strip + step, screen.top() + step, width, height);
+  return QRect(screen.left() + left, screen.top() + step, width, height);
 }
 
 QWidget* widgetOf(Hwnd hwnd) {

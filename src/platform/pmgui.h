@@ -39,13 +39,21 @@ QWidget* widgetOf(Hwnd hwnd);
 // clear of a strip along its left edge, where the main window and the results
 // monitor stand, and each is as large as it likes as far as it stays inside
 // the screen with its frame. The rectangle's corner is where the frame (its
-// title bar) starts, its size the window's own.
-QRect shellPosition(const QRect& screen, int slot, const QSize& wanted);
+// title bar) starts, its size the window's own. A window that would cover the
+// menus of a frame its owner placed (the main window on a small screen) is
+// given `menusEnd`, the screen column where those menus end: it then starts
+// right of them, as wide as the screen leaves, and cascades downward only,
+// unless that would leave it narrower than MinShellWidth.
+QRect shellPosition(const QRect& screen, int slot, const QSize& wanted, int menusEnd = 0);
 
 // How many windows cascade before the next one starts again at the top, and
 // their step.
 constexpr int ShellSlots = 4;
 constexpr int ShellStep = 24;
+// The gap right of the main window's menus, and the least width of a window
+// placed right of them.
+constexpr int ShellMenuGap = 8;
+constexpr int MinShellWidth = 600;
 
 namespace test {
 // Runs the GUI's events until `done` holds; false when the limit passed first.

@@ -116,12 +116,21 @@ bool simplecRefused(char simpleFlag, double velocityRelax) {
 
 }  // namespace
 
-int editMain(Hwnd owner, int* button) {
+void TypedForm::keep(Hwnd d, std::initializer_list<int> items) {
+  for (int item : items) texts[item] = dialogItemText(d, item);
+}
+
+void TypedForm::restore(Hwnd d, int lineItem) const {
+  for (const auto& [item, text] : texts) WinSetDlgItemText(d, item, text.c_str());
+  WinSetDlgItemText(d, lineItem, refused.c_str());
+}
+
+int editMain(Hwnd owner, int* button, TypedForm* form) {
   int result = 0;
   ShownTexts shown;
   const int pressed = runDialog(
       owner, 4001, DID_OK,
-      [&shown](Hwnd d) {
+      [&shown, form](Hwnd d) {
         WinSetDlgItemText(d, 4002, Title);
         WinSetDlgItemShort(d, 4003, xnumber, true);
         WinSetDlgItemShort(d, 4004, ynumber, true);
@@ -130,8 +139,10 @@ int editMain(Hwnd owner, int* button) {
         shown.setf(d, 4007, "%6.2f ", level);
         shown.setf(d, 4008, "%4.1f ", ManningInit);
         shown.setf(d, 4009, "%8.3f ", discharge);
+        // A text typed again as it was shown still keeps the exact setting.
+        if (form) form->restore(d, 4010);
       },
-      [&result, &shown](Hwnd d) {
+      [&result, &shown, form](Hwnd d) {
         char title[30] = {};
         WinQueryDlgItemText(d, 4002, sizeof title, title);
         const auto more3 = [](int v) { return v > 3; };
@@ -142,7 +153,20 @@ int editMain(Hwnd owner, int* button) {
         const auto q = only(shown.read(d, 4009, discharge, readFloat), [](double v) { return v > 0; });
         std::lock_guard hold(modelLock);
         std::snprintf(Title, sizeof Title, "%s", title);
-        if (!(x && y && z && l && lev && man && q)) return;
+        if (!(x && y && z && l && lev && man && q)) {
+          if (!form) return;
+          form->keep(d, {4003, 4004, 4005, 4006, 4007, 4008, 4009});
+          const std::pair<bool, const char*> fields[] = {
+              {bool(x), "streamwise lines (4 or more)"},   {bool(y), "cross-stream lines (4 or more)"},
+              {bool(z), "vertical lines (4 or more)"},     {bool(l), "sediment sizes (1 or more)"},
+              {bool(lev), "water level (a number)"},       {bool(man), "Manning's M (above 0, below 200)"},
+              {bool(q), "water discharge (above 0)"}};
+          form->refused = "Refused";
+          const char* sep = " ";
+          for (const auto& [taken, name] : fields)
+            if (!taken) form->refused += sep, form->refused += name, sep = ", ";
+          return;
+        }
         ManningInit = *man;
         discharge = *q;
         level = *lev;
@@ -152,6 +176,7 @@ int editMain(Hwnd owner, int* button) {
         lnumber = *l;
         result = 1;
       });
+  if (form && (result == 1 || pressed != DID_OK)) form->clear();
   if (button) *button = pressed;
   return result;
 }

@@ -11,6 +11,7 @@
 #include "model/tables.h"
 #include "platform/pmdlg.h"
 #include "platform/pmwin.h"
+#include "shell/dialogs.h"
 #include "shell/shownTexts.h"
 
 int idial = 0, jdial = 0;
@@ -60,13 +61,15 @@ int clampNodeLine(int v, int n) {
   return v;
 }
 
-int channel_set(Hwnd owner) {
+int channel_set(Hwnd owner, TypedForm* form) {
   Hwnd d = pm::WinLoadDlg(pm::HWND_DESKTOP, owner, 2001);
   if (!d) return pm::DID_CANCEL;
+  if (form) form->restore(d, 2013);
   const int button = pm::WinProcessDlg(d);
   if (button == ButtonOk) {
     readDecimal(d, 5203, 10, xdial);
     readDecimal(d, 5204, 10, ydial);
+    if (form) form->keep(d, {5203, 5204});
   }
   pm::WinDestroyWindow(d);
   return button;

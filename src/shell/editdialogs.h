@@ -16,8 +16,11 @@ extern int idial, jdial;
 extern double xdial, ydial, zdial;
 
 // Dialog 2001: on OK stores the length and width in `xdial`, `ydial`.
-// Returns the button that ended it (DID_CANCEL for Escape).
-int channel_set(pm::Hwnd owner);
+// Returns the button that ended it (DID_CANCEL for Escape). With `form` the
+// dialog shows the texts it kept and its refused line (the caller tests the
+// values), and OK keeps the texts typed.
+struct TypedForm;
+int channel_set(pm::Hwnd owner, TypedForm* form = nullptr);
 
 // Dialog 5200 on node (`idial`, `jdial`) with `xdial`, `ydial`, `zdial` filled
 // in by the caller. 1 when the user pressed OK and the node lies in the grid

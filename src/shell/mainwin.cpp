@@ -136,9 +136,12 @@ bool makeControl() {
     discharge = 1.0;
     level = 1.0;
   }
+  // Shown again after a refused value, the dialog holds what was typed and
+  // names the refused fields.
+  TypedForm form;
   for (;;) {
     int button = pm::DID_OK;
-    if (editMain(pm::NULLHANDLE, &button) == 1) break;
+    if (editMain(pm::NULLHANDLE, &button, &form) == 1) break;
     if (button == pm::DID_CANCEL && userQuits()) return false;
   }
   std::lock_guard lock(modelLock);
@@ -199,8 +202,18 @@ bool makeKoordina() {
     }
   }
   pm::WinMessageBox(pm::HWND_DESKTOP, pm::NULLHANDLE, text, caption, 0, pm::MB_OK);
-  while (!(xdial > 1e-10 && ydial > 1e-10))
-    if (channel_set(pm::NULLHANDLE) == pm::DID_CANCEL && userQuits()) return false;
+  TypedForm form;
+  while (!(xdial > 1e-10 && ydial > 1e-10)) {
+    const int button = channel_set(pm::NULLHANDLE, &form);
+    if (button == pm::DID_CANCEL) {
+      if (userQuits()) return false;
+      continue;
+    }
+    // Shown again, the dialog holds what was typed and says what was refused.
+    const bool length = xdial > 1e-10, width = ydial > 1e-10;
+    if (length && width) break;
+    form.refused = length ? "Refused width: above 0" : width ? "Refused length: above 0" : "Refused both: above 0";
+  }
   writeRectangle(0.0, xdial, 0.0, ydial, zdial);
   return true;
 }

@@ -410,7 +410,8 @@ TEST_F(WaterSolveTest, TheIterationLimitWritesTheResultAndSaysItHasNotConverged)
   ASSERT_NE(log.find(last), std::string::npos);
   const std::string verdict = cformat("Solution not converged in 3 iterations, largest residual %8.2e\r\n", largest);
   EXPECT_NE(log.find(verdict, log.find(last)), std::string::npos) << log.substr(log.find(last));
-  EXPECT_EQ(std::string(mc_program), cformat(" Not converged, resid.: %8.2e", largest));
+  // The limit and where it is set come first, within the monitor's width.
+  EXPECT_EQ(std::string(mc_program), cformat(" Not converged: 3 it. (Waterflow), resid.: %8.2e", largest));
   EXPECT_STREQ(mc_message, "have written result file  ");
   EXPECT_EQ(readFile("result").rfind("Results from KVORA - flow, iter = 4\r\n", 0), 0u);
   EXPECT_EQ(gFlagFlow, 0);

@@ -405,7 +405,9 @@ TEST_F(CrossWindowTest, NodeCommandsMoveTheSection) {
   EXPECT_EQ(picture::texts(*f->items[0].list)[3].size(), 35u);
 }
 
-TEST_F(CrossWindowTest, ViewCommandsAndBackToZeroOffsets) {
+// Back returns to the view the window opened with, offsets included, so that
+// the bed comes back above the text band where the home view put it.
+TEST_F(CrossWindowTest, ViewCommandsAndBackToTheOpeningView) {
   movex = 0.1;  // data set P 2 offsets
   movey = 0.05;
   yscale = 1;
@@ -418,18 +420,18 @@ TEST_F(CrossWindowTest, ViewCommandsAndBackToZeroOffsets) {
   EXPECT_DOUBLE_EQ(c_zscale, double(1.2f));
   command(408);  // Left
   EXPECT_DOUBLE_EQ(c_movex, 0.1 - double(0.14f));
-  command(409);  // Back: scales of P 2, offsets 0, not those of P 2
-  EXPECT_EQ(c_movex, 0.0);
-  EXPECT_EQ(c_movey, 0.0);
+  command(409);  // Back: the scales and the offsets of P 2
+  EXPECT_EQ(c_movex, 0.1);
+  EXPECT_EQ(c_movey, 0.05);
   EXPECT_EQ(c_yscale, 1.0);
-  EXPECT_TRUE(has(shown(CLR_BLUE), {{X6[1], Y6[1]}, {X6[2], Y6[1]}}));
+  EXPECT_TRUE(has(shown(CLR_BLUE), {{75, -14}, {232, -14}}));
   // VarEnlarge twice halves the divisor twice; Back keeps it.
   command(414);
   command(414);
   EXPECT_EQ(v_mult_scale, 0.25);
   command(409);
   EXPECT_EQ(v_mult_scale, 0.25);
-  EXPECT_EQ(shown(CLR_GREEN).at(0), (Line{{240, 24}, {473, -22}}));
+  EXPECT_EQ(shown(CLR_GREEN).at(0), (Line{{310, 44}, {543, -2}}));
   command(415);
   EXPECT_EQ(v_mult_scale, 0.25 * 2.1);
   // Grid, then Velocity.

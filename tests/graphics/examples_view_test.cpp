@@ -2,8 +2,9 @@
 // main window opens it (with the case's own view settings of data sets P 2
 // and P 3, or the home view chosen from the grid when it sets no P 2, and its
 // initial flow), shows the case above the text band, inside its picture
-// area and, in the map, clear of the bed-change legend; no drawn point lies
-// beyond the 16-bit range.
+// area and, in the map, clear of the bed-change legend, and so again after
+// Back; no drawn point lies beyond the 16-bit range. So too for examples
+// moved into map coordinates, far from the coordinates' origin.
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -121,8 +122,53 @@ Seen look(const Frame& f, bool band) {
   return s;
 }
 
+// The check of one picture: every case primitive inside the picture area
+// (for the map clear of the legend), readable, within the 16-bit range.
+void expectInView(const Kind& k, const Frame& f, const char* when) {
+  SCOPED_TRACE(when);
+  const Seen s = look(f, k.band);
+  std::printf("  %-21s %-8s %5d drawn, %5.1f %% inside, x %4.0f..%4.0f, y %4.0f..%4.0f\n", k.name, when, s.drawn,
+              100.0 * s.inside / s.drawn, s.xlo, s.xhi, s.ylo, s.yhi);
+  EXPECT_GT(s.drawn, 20);
+  EXPECT_TRUE(s.within16);
+  if (k.band) {
+    // Every line and cell of the case, the bed included, lies above the
+    // band and inside the border.
+    EXPECT_EQ(s.inside, s.drawn);
+  } else {
+    // The 3-D bed window has no border: the bed lies within the picture
+    // with a margin to its left and lower edges.
+    EXPECT_EQ(s.inside, s.drawn);
+    EXPECT_GE(s.xlo, 10);
+    EXPECT_GE(s.ylo, 10);
+  }
+  if (k.window == &mapWindow) {
+    EXPECT_EQ(s.legend, 7);
+    EXPECT_EQ(s.underLegend, 0);
+  }
+  // Large enough to be read: the case spans a third of the width and more
+  // than a few units in height.
+  EXPECT_GT(s.xhi - s.xlo, 330);
+  EXPECT_GT(s.yhi - s.ylo, 25);
+}
+
+// Every point the window shows, as drawn.
+std::vector<std::pair<double, double>> shownPoints(const Frame& f) {
+  std::vector<std::pair<double, double>> out;
+  for (const std::vector<FrameItem>* items : {&f.items, &f.dynamics})
+    for (const FrameItem& item : *items)
+      if (item.list)
+        for (Point q : item.list->points) out.emplace_back(item.transform.mapX(q.x, q.y), item.transform.mapY(q.x, q.y));
+  return out;
+}
+
 class CaseViewTest : public CaseFolderTest {
  protected:
+  void TearDown() override {
+    sectionsApart = false;
+    CaseFolderTest::TearDown();
+  }
+
   // The minimal control of a new case, as the first start writes it (no
   // P 2, no P 3), for a channel 160 m long and 30 m wide of 161 x 31 x 11
   // grid lines on a flat bed, and its rectangular koordina.
@@ -135,34 +181,49 @@ class CaseViewTest : public CaseFolderTest {
       for (int j = 1; j <= 31; ++j) nodes += cformat("%d %d %lf %lf 0.0\n", i, j, i - 1.0, j - 1.0);
     writeFile("koordina", nodes);
   }
-};
 
-class ExampleViewTest : public CaseViewTest, public ::testing::WithParamInterface<const char*> {};
-
-constexpr const char* NewChannel = "new-channel-without-P-2";
-
-TEST_P(ExampleViewTest, EveryWindowShowsTheCaseInsideItsPicture) {
-  const std::string name = GetParam(), without = "-without-P-2";
-  if (name == NewChannel) {
-    makeNewChannel();
-  } else if (name.ends_with(without)) {
-    // The example with its P 2 line taken out: the view chosen from its grid.
-    copyExample(name.substr(0, name.size() - without.size()));
+  // The control without its P 2 line.
+  void dropHomeView() {
     std::istringstream in(readFile("control"));
     std::string control;
     for (std::string line; std::getline(in, line);)
       if (!line.starts_with("P 2")) control += line + "\n";
     writeFile("control", control);
-  } else {
-    copyExample(name);
   }
-  {
+
+  // The case surveyed in map coordinates: x + 452000, y + 5230000 and the
+  // bed and the water level + 310 m; its P 2, made for the grid at the
+  // origin, is taken out.
+  void moveToMapCoordinates() {
+    dropHomeView();
+    std::istringstream nodesIn(readFile("koordina"));
+    std::string nodes;
+    for (std::string line; std::getline(nodesIn, line);) {
+      int i, j;
+      double x, y, z;
+      if (std::sscanf(line.c_str(), "%d %d %lf %lf %lf", &i, &j, &x, &y, &z) == 5)
+        nodes += cformat("%d %d %.4f %.4f %.4f\n", i, j, x + 452000, y + 5230000, z + 310);
+    }
+    writeFile("koordina", nodes);
+    std::istringstream controlIn(readFile("control"));
+    std::string control;
+    for (std::string line; std::getline(controlIn, line);) {
+      double m, q, h;
+      if (line.starts_with("W 1") && std::sscanf(line.c_str(), "W 1 %lf %lf %lf", &m, &q, &h) == 3)
+        line = cformat("W 1 %g %g %g", m, q, h + 310);
+      control += line + "\n";
+    }
+    writeFile("control", control);
+  }
+
+  void prepare() {
     std::lock_guard model(modelLock);
     prepareCase();
     chooseHomeView();
   }
-  for (const Kind& k : kinds) {
-    SCOPED_TRACE(k.name);
+
+  // Opens the window as the main window does and hands back its client.
+  Hwnd open(const Kind& k) {
     {
       std::lock_guard model(modelLock);
       graph = k.letter;
@@ -173,33 +234,58 @@ TEST_P(ExampleViewTest, EveryWindowShowsTheCaseInsideItsPicture) {
     }
     startThread(k.thread);
     Hwnd client;
-    ASSERT_TRUE(test::processEventsUntil([&] { return bool(client = test::clientWindow(k.window->className)); }));
-    ASSERT_TRUE(test::waitIdle(client));
+    EXPECT_TRUE(test::processEventsUntil([&] { return bool(client = test::clientWindow(k.window->className)); }));
+    EXPECT_TRUE(test::waitIdle(client));
+    return client;
+  }
+
+  static FramePtr shown(Hwnd client) {
     FramePtr f;
-    ASSERT_TRUE(test::processEventsUntil([&] { return (f = test::lastFrame(client)) && !f->items.empty(); }));
-    const Seen s = look(*f, k.band);
-    std::printf("%-15s %-21s %5d drawn, %5.1f %% inside, x %4.0f..%4.0f, y %4.0f..%4.0f\n", GetParam(), k.name,
-                s.drawn, 100.0 * s.inside / s.drawn, s.xlo, s.xhi, s.ylo, s.yhi);
-    EXPECT_GT(s.drawn, 20);
-    EXPECT_TRUE(s.within16);
-    if (k.band) {
-      // Every line and cell of the case, the bed included, lies above the
-      // band and inside the border.
-      EXPECT_EQ(s.inside, s.drawn);
-    } else {
-      EXPECT_GE(s.inside, 0.9 * s.drawn);
-    }
-    if (k.window == &mapWindow) {
-      EXPECT_EQ(s.legend, 7);
-      EXPECT_EQ(s.underLegend, 0);
-    }
-    // Large enough to be read: the case spans a third of the width and more
-    // than a few units in height.
-    EXPECT_GT(s.xhi - s.xlo, 330);
-    EXPECT_GT(s.yhi - s.ylo, 25);
+    EXPECT_TRUE(test::processEventsUntil([&] { return (f = test::lastFrame(client)) && !f->items.empty(); }));
+    return f;
+  }
+
+  static void command(Hwnd client, unsigned id) {
+    WinPostMsg(client, WM_COMMAND, MPFROMSHORT(id), 0);
+    EXPECT_TRUE(test::waitIdle(client));
+  }
+
+  static void close(const Kind& k, Hwnd client) {
     WinPostMsg(client, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(test::processEventsUntil([&] { return flagOf(k) == 0; }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return flagOf(k) == 0; }));
     k.window->client = {};
+  }
+};
+
+class ExampleViewTest : public CaseViewTest, public ::testing::WithParamInterface<const char*> {};
+
+constexpr const char* NewChannel = "new-channel-without-P-2";
+
+TEST_P(ExampleViewTest, EveryWindowShowsTheCaseInsideItsPicture) {
+  const std::string name = GetParam(), without = "-without-P-2", surveyed = "-in-map-coordinates";
+  if (name == NewChannel) {
+    makeNewChannel();
+  } else if (name.ends_with(without)) {
+    // The example with its P 2 line taken out: the view chosen from its grid.
+    copyExample(name.substr(0, name.size() - without.size()));
+    dropHomeView();
+  } else if (name.ends_with(surveyed)) {
+    copyExample(name.substr(0, name.size() - surveyed.size()));
+    moveToMapCoordinates();
+  } else {
+    copyExample(name);
+  }
+  prepare();
+  std::printf("%s\n", GetParam());
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const Hwnd client = open(k);
+    ASSERT_TRUE(client);
+    expectInView(k, *shown(client), "opened");
+    // Moved and enlarged, then Back: the view the window opened with.
+    for (unsigned id : {403u, 404u, 402u, 409u}) command(client, id);
+    expectInView(k, *shown(client), "Back");
+    close(k, client);
   }
 }
 
@@ -207,10 +293,8 @@ TEST_P(ExampleViewTest, EveryWindowShowsTheCaseInsideItsPicture) {
 // that control.new copied over control opens the windows as before; a case
 // that sets P 2 keeps it exactly.
 TEST_F(CaseViewTest, ControlNewKeepsTheHomeView) {
-  auto prepared = [] {
-    std::lock_guard model(modelLock);
-    prepareCase();
-    chooseHomeView();
+  auto prepared = [this] {
+    prepare();
     return std::vector<double>{xscale, yscale, zscale, movex, movey};
   };
   for (const bool own : {true, false}) {
@@ -231,10 +315,65 @@ TEST_F(CaseViewTest, ControlNewKeepsTheHomeView) {
   }
 }
 
+// Every window draws the title that data set T keeps: at most 28 characters
+// of the line and a closing blank. The examples' titles are kept whole.
+TEST_F(CaseViewTest, ExampleTitlesAreKeptWhole) {
+  for (const char* name : {"basin", "bedrough", "channel", "culvert", "porous", "slope", "slope-sediment", "tjunction"}) {
+    SCOPED_TRACE(name);
+    resetModelState();
+    copyExample(name);
+    std::istringstream in(readFile("control"));
+    std::string title;
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with("T ")) title = line.substr(1);
+    ASSERT_FALSE(title.empty());
+    prepare();
+    EXPECT_EQ(std::string(Title), title + " ");
+  }
+}
+
+// A reach in map coordinates: the home view serves the plan windows, the
+// sections take their own. The P 2 that Write control writes, read back as
+// control, opens every window on the same picture.
+TEST_F(CaseViewTest, ControlNewOfAReachInMapCoordinatesReopensTheSameViews) {
+  copyExample("channel");
+  moveToMapCoordinates();
+  auto pictures = [this] {
+    prepare();
+    EXPECT_TRUE(sectionsApart);
+    std::vector<std::vector<std::pair<double, double>>> seen;
+    for (const Kind& k : kinds) {
+      const Hwnd client = open(k);
+      seen.push_back(shownPoints(*shown(client)));
+      close(k, client);
+    }
+    return seen;
+  };
+  const auto before = pictures();
+  const std::vector<double> view{xscale, yscale, zscale, movex, movey};
+  {
+    std::lock_guard model(modelLock);
+    writeControl();
+  }
+  const std::string written = readFile("control.new");
+  EXPECT_NE(written.find("\r\nP 2 "), std::string::npos);
+  writeFile("control", written);
+  resetModelState();
+  const auto after = pictures();
+  EXPECT_EQ((std::vector<double>{xscale, yscale, zscale, movex, movey}), view);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t n = 0; n < before.size(); ++n) {
+    SCOPED_TRACE(kinds[n].name);
+    EXPECT_GT(before[n].size(), 20u);
+    EXPECT_EQ(after[n], before[n]);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleViewTest,
                          ::testing::Values("basin", "bedrough", "channel", "culvert", "porous", "slope",
                                            "slope-sediment", "tjunction", NewChannel, "basin-without-P-2",
-                                           "culvert-without-P-2", "slope-without-P-2", "tjunction-without-P-2"),
+                                           "culvert-without-P-2", "slope-without-P-2", "tjunction-without-P-2",
+                                           "channel-in-map-coordinates", "tjunction-in-map-coordinates"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& c : name)

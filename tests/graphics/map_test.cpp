@@ -254,18 +254,51 @@ TEST_F(MapTest, HabitatClassesFromThePreferenceCurve) {
   EXPECT_EQ(areaColors(list), expected);
   EXPECT_EQ(textsIn(list, CLR_BLACK)[3], " Velocity                     ");
 
-  // Depth (2 m) on curve 2; turbulence at the surface has no curve.
+  // Depth (2 m) on curve 2.
   Bio[2] = BioCurve{};
   Bio[2].count = 2;
   Bio[2].limit[1] = 1.5;
   Bio[2].preference[1] = -0.3;
   mapColorMapKind = 2;
   EXPECT_EQ(areaColors(drawn()), std::vector<long>(50, CLR_RED));
-  mapColorMapKind = 5;
-  list = drawn();
-  EXPECT_EQ(areaColors(list), std::vector<long>(50, CLR_YELLOW));
-  EXPECT_EQ(textsIn(list, CLR_BLACK)[3], fit(" Turb. at surface            ", 30));
   Bio[1] = Bio[2] = BioCurve{};
+}
+
+// A colour map whose curve control does not give (no H data set, as in every
+// example; the turbulence at the surface has none at all) fills no cell and
+// says so on the info line, after the info line's own 30 characters.
+TEST_F(MapTest, ColourMapWithoutItsCurveSaysSoAndFillsNothing) {
+  for (int k = 0; k < 5; ++k) Bio[k] = BioCurve{};
+  graph = 'f';
+  struct Case {
+    int kind;
+    const char* info;
+    const char* note;
+  };
+  const Case cases[] = {
+      {1, " Velocity", "  no habitat curve H 1 in control"},
+      {2, " Depth", "  no habitat curve H 2 in control"},
+      {3, " Substrate", "  no habitat curve H 3 in control"},
+      {4, " Bed shear stress", "  no habitat curve H 4 in control"},
+      {5, " Turb. at surface", "  no habitat curve for the turbulence at the surface"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    mapColorMapKind = c.kind;
+    const DisplayList list = drawn();
+    EXPECT_TRUE(areaColors(list).empty());
+    EXPECT_EQ(textsIn(list, CLR_BLACK)[3], fit(c.info, 30) + c.note);
+    // The grid's boundary lines are drawn as with any letter.
+    EXPECT_EQ(picture::lines(list, CLR_BLUE).size(), 2u * 5 + 2u * 10);
+  }
+  // With the curve H 1 the velocity map has its classes again and no note.
+  Bio[1].count = 1;
+  Bio[1].preference[0] = 0.5;
+  mapColorMapKind = 1;
+  const DisplayList list = drawn();
+  EXPECT_EQ(areaColors(list), std::vector<long>(50, CLR_BLUE));
+  EXPECT_EQ(textsIn(list, CLR_BLACK)[3], fit(" Velocity", 30));
+  Bio[1] = BioCurve{};
 }
 
 // The T-junction: the side block (cross-sections 22 to 27, from 2 m below

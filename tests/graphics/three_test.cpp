@@ -148,16 +148,17 @@ TEST_F(ThreeWindowTest, OpensWithTheBedInObliqueViewAndSetsTheBedChangeGraph) {
   auto areas = areasOf(*shown()->list);
   ASSERT_EQ(areas.size(), 50u);  // 10 x 5 bed cells
   // Cell (2, 2): nodes (1, 1) at x 0, y 0; (1, 2) at y 2; (2, 2) at x 10, y 2; (2, 1).
-  // X = trunc(Zs x + Xs y), Y = trunc(Ys (z - 0.5) - Zs x + 145.4545):
-  // (0, 272.73), (63.6, 272.73), (14.5 + 63.6, 272.73 - 14.5), (14.5, 258.2).
-  const std::vector<Point> first{{0, 272}, {63, 272}, {78, 258}, {14, 258}, {0, 272}};
+  // X = trunc(Zs x + Xs y + 21), Y = trunc(Ys (z - 0.5) - Zs x + 145.4545 + 20),
+  // clear of the window's left and lower edges by 0.03 W and 0.05 H:
+  // (21, 292.73), (84.6, 292.73), (14.5 + 84.6, 292.73 - 14.5), (35.5, 278.2).
+  const std::vector<Point> first{{21, 292}, {84, 292}, {99, 278}, {35, 278}, {21, 292}};
   EXPECT_EQ(areas[0].ring, first);
   for (const Area& a : areas) EXPECT_EQ(a.pattern, PATSYM_DIAG);
-  // Node (3, 4), x 20, y 6: 29.0909 + 190.9089 = 219.9998 is cut to 219;
-  // 272.7261 - 29.0909 = 243.6.
-  EXPECT_EQ(node(3, 4), (Point{219, 243}));
-  // Node (11, 6), x 100, y 10: 145.45 + 318.18, 272.73 - 145.45.
-  EXPECT_EQ(node(11, 6), (Point{463, 127}));
+  // Node (3, 4), x 20, y 6: 29.0909 + 190.9089 + 21 = 240.9998 is cut to 240;
+  // 272.7261 - 29.0909 + 20 = 263.6.
+  EXPECT_EQ(node(3, 4), (Point{240, 263}));
+  // Node (11, 6), x 100, y 10: 145.45 + 318.18 + 21, 272.73 - 145.45 + 20.
+  EXPECT_EQ(node(11, 6), (Point{484, 147}));
   // The legend from 0.09 H: labels over the boxes, "Increase" over the red one.
   const std::vector<std::string> labels{" -5 %", " -1 %", " -0.5 %", " 0.5 %", " 1 %", " 5 %", "Increase"};
   EXPECT_EQ(picture::texts(*shown()->list), labels);
@@ -215,8 +216,8 @@ TEST_F(ThreeWindowTest, ViewCommandsChangeTheViewMatrixWithoutRebuilding) {
 
 TEST_F(ThreeWindowTest, RotationTurnsTheXAxisAndIsKeptBetweenWindows) {
   open();
-  command(410);  // RotateLeft: h = 0.6, X = trunc(0.6 x 29.0909 + 190.9089) = 208
-  EXPECT_EQ(node(3, 4), (Point{208, 243}));
+  command(410);  // RotateLeft: h = 0.6, X = trunc(0.6 x 29.0909 + 190.9089 + 21) = 229
+  EXPECT_EQ(node(3, 4), (Point{229, 263}));
   command(411);  // RotateRight: 0.6 x 1.5 in single precision
   EXPECT_EQ(horAdjust, 0.6f * 1.5f);
   EXPECT_NE(horAdjust, 1.0f);
@@ -224,8 +225,8 @@ TEST_F(ThreeWindowTest, RotationTurnsTheXAxisAndIsKeptBetweenWindows) {
   open();
   EXPECT_EQ(horAdjust, 0.6f * 1.5f);
   horAdjust = 1.0f;
-  command(412);  // RotateUp: v = 0.6, Y = trunc(272.7261 - 0.6 x 29.0909) = 255
-  EXPECT_EQ(node(3, 4), (Point{219, 255}));
+  command(412);  // RotateUp: v = 0.6, Y = trunc(272.7261 - 0.6 x 29.0909 + 20) = 275
+  EXPECT_EQ(node(3, 4), (Point{240, 275}));
   command(413);
   EXPECT_EQ(vertAdjust, 0.6f * 1.5f);
   // The projection scales stay those of the window's creation.
@@ -270,15 +271,15 @@ TEST_F(ThreeWindowTest, BedChangeAppliesAndUndoesFromTheWindow) {
   command(134);  // BedchangeT+: the uniform 2 cm rise moves the inner node (3, 4) to 1.02 m
   EXPECT_NEAR(zval[3][4][1], 1.02, 1e-12);
   // Redrawn at the new bed with the scales of the creation:
-  // 254.5431 x 0.52 - 29.0909 + 145.4545 = 248.7
-  EXPECT_EQ(node(3, 4), (Point{219, 248}));
+  // 254.5431 x 0.52 - 29.0909 + 145.4545 + 20 = 268.7
+  EXPECT_EQ(node(3, 4), (Point{240, 268}));
   EXPECT_EQ(BcgiXscale, xs);
   EXPECT_EQ(BcgiYscale, ys);
   EXPECT_EQ(BcgiZscale, zs);
 
   command(135);  // BedchangeT-: the bed exactly as before
   EXPECT_TRUE(same());
-  EXPECT_EQ(node(3, 4), (Point{219, 243}));
+  EXPECT_EQ(node(3, 4), (Point{240, 263}));
   EXPECT_EQ(recorder.boxes().size(), 1u);
   close();
   setMessageBoxHandler(gui);
@@ -314,7 +315,7 @@ TEST_F(ThreeWindowTest, SaveWritesTheBedPictureWithItsHatchedCells) {
 // The channel's plan (11 x 6 nodes, 100 m by 10 m) on a bed falling 2 m
 // along it, from 0 m, from -2 m (a bed below datum) and from 250 m (a bed
 // high above it): the same picture, filling the frame's height and the
-// width left of the legend.
+// width left of the legend, clear of the window's left and lower edges.
 TEST_F(ThreeWindowTest, BedOfAnyDatumFillsThePicture) {
   std::vector<std::vector<Area>> pictures;
   for (double top : {0.0, -2.0, 250.0}) {
@@ -335,17 +336,17 @@ TEST_F(ThreeWindowTest, BedOfAnyDatumFillsThePicture) {
     EXPECT_NEAR(BcgiYscale, 127.27215, 1e-4);
     EXPECT_NEAR(BcgiZscale, 1.4545454, 1e-6);
     // Node (1, 1), upstream on the right bank at the top of the bed:
-    // (0, 127.272 x 2 + 145.4545 = 399.999); node (11, 6) downstream on the
-    // left bank, 2 m lower: (145.4545 + 318.1815, 0).
-    EXPECT_EQ(cell(2, 2).ring[0], (Point{0, 399}));
-    EXPECT_EQ(node(11, 6), (Point{463, 0}));
+    // (21, 127.272 x 2 + 145.4545 + 20 = 419.999); node (11, 6) downstream on
+    // the left bank, 2 m lower: (145.4545 + 318.1815 + 21, 20).
+    EXPECT_EQ(cell(2, 2).ring[0], (Point{21, 419}));
+    EXPECT_EQ(node(11, 6), (Point{484, 20}));
     int xlo = 1000, xhi = -1000, ylo = 1000, yhi = -1000;
     for (const Area& a : areasOf(*shown()->list))
       for (Point p : a.ring) xlo = std::min(xlo, p.x), xhi = std::max(xhi, p.x), ylo = std::min(ylo, p.y), yhi = std::max(yhi, p.y);
-    EXPECT_EQ(xlo, 0);
-    EXPECT_EQ(xhi, 463);
-    EXPECT_EQ(ylo, 0);
-    EXPECT_EQ(yhi, 399);
+    EXPECT_EQ(xlo, 21);
+    EXPECT_EQ(xhi, 484);
+    EXPECT_EQ(ylo, 20);
+    EXPECT_EQ(yhi, 419);
     pictures.push_back(areasOf(*shown()->list));
     close();
   }

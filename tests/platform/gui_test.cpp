@@ -414,10 +414,34 @@ TEST(ShellPosition, WindowsCascadeInsideTheScreenClearOfTheMainWindow) {
   EXPECT_EQ(shellPosition(QRect(0, 0, 1920, 1080), 2, wanted).topLeft(), QPoint(240 + 48, 48));
 }
 
+// A window that would cover the main window's menus (on a 1024 x 768 screen
+// they end at column 357) starts right of them and cascades downward only,
+// keeping the whole menu bar and the monitor in reach; where the screen
+// leaves too little width right of the menus, the cascade stays as it is.
+TEST(ShellPosition, WindowsKeepTheMainWindowsMenusInReach) {
+  const QRect small(0, 0, 1024, 768);
+  const QSize wanted(980, 699);
+  for (int slot = 0; slot <= ShellSlots; ++slot) {
+    SCOPED_TRACE(slot);
+    const QRect place = shellPosition(small, slot, wanted, 357);
+    const int step = (slot % ShellSlots) * ShellStep;
+    EXPECT_EQ(place.topLeft(), QPoint(357 + ShellMenuGap, step));
+    EXPECT_EQ(place.width(), 1024 - 365 - 8);
+    EXPECT_EQ(place.height(), shellPosition(small, slot, wanted).height());
+  }
+  EXPECT_EQ(shellPosition(small, 1, wanted, 500), shellPosition(small, 1, wanted));
+  // On a large screen the window keeps its whole size right of the menus.
+  EXPECT_EQ(shellPosition(QRect(0, 0, 1920, 1080), 3, wanted, 357), QRect(QPoint(365, 72), wanted));
+}
+
 // Windows made one after another take the free places of the cascade; a
 // window that its owner places itself (the main window) frees its place, and
 // so does a closed one.
 TEST_F(GuiTest, NewWindowsTakeTheFreePlacesOfTheCascade) {
+  // The windows of earlier tests, closed on their own threads, give their
+  // places back once the GUI has seen them go.
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   Hab hab = WinInitialize();
   Hmq hmq = WinCreateMsgQueue(hab);
   WinRegisterClass(hab, "Cascade Window", [](Hwnd h, Msg m, Mp a, Mp b) { return WinDefWindowProc(h, m, a, b); },

@@ -2,9 +2,11 @@
 // what OK stores, which fields keep their old values, Cancel, the change
 // request of the water flow dialog and the refused SIMPLEC pair.
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,72 @@ TEST_F(DialogsTest, MainRefusesTheWholeSetForOneBadFieldButTakesTheTitle) {
     EXPECT_EQ(lnumber, 1);
     EXPECT_EQ(discharge, 12.5);
   }
+}
+
+// A refused OK with a form: shown again, the dialog holds the texts typed
+// and names every refused field with its range; nothing but the title is
+// stored until the whole set passes.
+TEST_F(DialogsTest, MainShownAgainAfterARefusalHoldsWhatWasTypedAndNamesTheField) {
+  struct Case {
+    std::vector<std::pair<int, std::string>> typed;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{{4008, "200"}}, "Refused Manning's M (above 0, below 200)"},
+      {{{4003, "3"}}, "Refused streamwise lines (4 or more)"},
+      {{{4004, "abc"}, {4009, "0"}}, "Refused cross-stream lines (4 or more), water discharge (above 0)"},
+      {{{4005, "-4"}, {4006, "0"}, {4007, "x"}},
+       "Refused vertical lines (4 or more), sediment sizes (1 or more), water level (a number)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    setMainValues();
+    TypedForm form;
+    std::vector<std::pair<int, std::string>> typed{{4002, "surveyed reach"}, {4003, "200"}, {4004, "40"},
+                                                   {4005, "20"},             {4009, "35.5"}};
+    typed.insert(typed.end(), c.typed.begin(), c.typed.end());
+    script.pushValues(typed, DID_OK);
+    EXPECT_EQ(editMain(pm::NULLHANDLE, nullptr, &form), 0);
+    EXPECT_EQ(xnumber, 20);
+    EXPECT_EQ(ManningInit, 30);
+    EXPECT_EQ(discharge, 12.5);
+    EXPECT_STREQ(Title, "surveyed reach");
+    // Shown again: every text as typed (the last one given for an item), the
+    // untouched level as first shown, and the line.
+    script.pushValues({}, DID_CANCEL);
+    EXPECT_EQ(editMain(pm::NULLHANDLE, nullptr, &form), 0);
+    std::map<int, std::string> expected{{4002, "surveyed reach"}, {4006, "1"}, {4007, "  1.50 "}, {4008, "30.0 "}};
+    for (const auto& [item, text] : typed) expected[item] = text;
+    auto s = shown();
+    for (const auto& [item, text] : expected) EXPECT_EQ(s[item], text) << item;
+    EXPECT_EQ(s[4010], c.line);
+    // Cancel empties the form: the next showing has the settings and no line.
+    script.pushValues({}, DID_CANCEL);
+    editMain(pm::NULLHANDLE, nullptr, &form);
+    EXPECT_EQ(shown()[4003], "20");
+    EXPECT_EQ(shown()[4010], "");
+  }
+}
+
+// M 200 refused, then only M corrected: the set is taken as typed, and the
+// level left as shown keeps its exact value; the form is emptied.
+TEST_F(DialogsTest, MainCorrectedAfterARefusalTakesTheWholeSet) {
+  setMainValues();
+  level = 1.2345678;
+  TypedForm form;
+  script.pushValues({{4003, "200"}, {4004, "40"}, {4005, "20"}, {4008, "200"}}, DID_OK);
+  EXPECT_EQ(editMain(pm::NULLHANDLE, nullptr, &form), 0);
+  script.pushValues({{4008, "40"}}, DID_OK);
+  EXPECT_EQ(editMain(pm::NULLHANDLE, nullptr, &form), 1);
+  EXPECT_EQ(shown()[4003], "200");
+  EXPECT_EQ(shown()[4010], "Refused Manning's M (above 0, below 200)");
+  EXPECT_EQ(xnumber, 200);
+  EXPECT_EQ(ynumber, 40);
+  EXPECT_EQ(znumber, 20);
+  EXPECT_EQ(ManningInit, 40);
+  EXPECT_EQ(level, 1.2345678);
+  EXPECT_TRUE(form.texts.empty());
+  EXPECT_TRUE(form.refused.empty());
 }
 
 TEST_F(DialogsTest, MainCancelAndHelpTakeNothingAndTheTitleIsCutAt29) {

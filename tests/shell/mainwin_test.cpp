@@ -180,9 +180,11 @@ TEST_F(MainWindowTest, HelpShowsItsBoxAtAnyTime) {
 
 TEST_F(MainWindowTest, FirstStartInAnEmptyFolderMakesAControlAndARectangleThatTheReaderTakes) {
   FlagStart = 0;
-  // Main parameters: cancelled once, then accepted.
+  // Main parameters: cancelled once, Manning's M 200 refused, then only M
+  // corrected: the dialog came back holding what was typed.
   script.pushValues({}, pm::DID_CANCEL);
-  script.pushValues({{4002, "new case"}, {4003, "5"}, {4004, "4"}}, pm::DID_OK);
+  script.pushValues({{4002, "new case"}, {4003, "5"}, {4004, "4"}, {4008, "200"}}, pm::DID_OK);
+  script.pushValues({{4008, "45"}}, pm::DID_OK);
   // Geometry input: a zero width first, then 100 by 20.
   script.pushValues({{5203, "100"}, {5204, "0"}}, 3779);
   script.pushValues({{5203, "100"}, {5204, "20"}}, 3779);
@@ -197,9 +199,17 @@ TEST_F(MainWindowTest, FirstStartInAnEmptyFolderMakesAControlAndARectangleThatTh
   EXPECT_EQ(shown[2].caption, "Koordina and geodata files not found");
   EXPECT_EQ(shown[2].text, "A rectangular grid will be created.\nPlease give the dimensions in the next dialog box.");
   auto runs = script.runs();
-  ASSERT_EQ(runs.size(), 4u);
+  ASSERT_EQ(runs.size(), 5u);
   EXPECT_EQ(runs[0].shown[4003], "4");  // the new case's start values
-  EXPECT_EQ(runs[2].resId, 2001);
+  EXPECT_EQ(runs[0].shown[4010], "");
+  EXPECT_EQ(runs[2].shown[4003], "5");  // shown again as typed, M named
+  EXPECT_EQ(runs[2].shown[4008], "200");
+  EXPECT_EQ(runs[2].shown[4010], "Refused Manning's M (above 0, below 200)");
+  EXPECT_EQ(runs[3].resId, 2001);
+  EXPECT_EQ(runs[3].shown[2013], "");
+  EXPECT_EQ(runs[4].shown[5203], "100");  // the width refused, the length kept
+  EXPECT_EQ(runs[4].shown[5204], "0");
+  EXPECT_EQ(runs[4].shown[2013], "Refused width: above 0");
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0], InitialThread);
 
@@ -218,6 +228,7 @@ TEST_F(MainWindowTest, FirstStartInAnEmptyFolderMakesAControlAndARectangleThatTh
   kread();
   EXPECT_EQ(xnumber, 5);
   EXPECT_EQ(ynumber, 4);
+  EXPECT_EQ(ManningInit, 45);
 }
 
 TEST_F(MainWindowTest, ControlWithGeodataGivesTheBoundingBoxOfItsPoints) {
@@ -361,6 +372,38 @@ TEST_F(MainWindowTest, ExistingCaseFilesAreLeftAsTheyAre) {
   EXPECT_EQ(readFile("koordina"), "mine\n");
   EXPECT_EQ(readFile("control"), "G 1 3 2 4 1\n");
   EXPECT_EQ(started.size(), 1u);
+}
+
+// The Geometry input shown again names what it refused: length, width or
+// both must lie above 0; the texts typed stay in the fields.
+TEST_F(MainWindowTest, GeometryInputShownAgainNamesTheRefusedDimension) {
+  struct Case {
+    const char* length;
+    const char* width;
+    const char* line;
+  };
+  const Case cases[] = {{"100", "0", "Refused width: above 0"},
+                        {"-5", "20", "Refused length: above 0"},
+                        {"abc", "0", "Refused both: above 0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    pm::test::ScriptedDialogRunner dialogs;
+    pm::setDialogRunner(&dialogs);
+    dialogs.pushValues({{5203, c.length}, {5204, c.width}}, 3779);
+    dialogs.pushValues({{5203, "100"}, {5204, "20"}}, 3779);
+    writeFile("control", "G 1 3 2 4 1\n");
+    std::remove((folder + "/koordina").c_str());
+    xdial = ydial = 0.0;
+    FlagStart = 0;
+    ClientWinProc1(pm::NULLHANDLE, pm::WM_CREATE, 0, 0);
+    auto runs = dialogs.runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].shown[2013], "");
+    EXPECT_EQ(runs[1].shown[5203], c.length);
+    EXPECT_EQ(runs[1].shown[5204], c.width);
+    EXPECT_EQ(runs[1].shown[2013], c.line);
+    EXPECT_TRUE(fileExists("koordina"));
+  }
 }
 
 // A user who started in the wrong folder can leave the first start: Cancel
