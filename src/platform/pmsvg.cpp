@@ -58,11 +58,21 @@ std::string faceName(std::string family) {
   return family;
 }
 
+// Renderers read a font in two ways. Qt's (SVG Tiny) and ImageMagick's own
+// take the whole font-family attribute as one face name, quotes and commas
+// included, and draw a name they do not know in their default face, at
+// other sizes and widths than the screen's. CSS renderers (browsers,
+// librsvg, Inkscape) take a list, and fall back to the generic family on a
+// machine without the face. Each gets what it reads: the attribute names the
+// face alone, and the font shorthand of the style, which CSS puts above the
+// attributes and the others do not know, the face and the generic family.
+// The style comes first, as ImageMagick takes the attributes in their order.
 std::string fontAttributes(const SvgFont& f) {
-  std::string family = escaped(faceName(f.family));
-  std::string generic = f.monospace ? "monospace" : "sans-serif";
-  return "font-family=\"" + (family.empty() ? generic : "'" + family + "', " + generic) + "\" font-size=\"" +
-         num(f.pixelSize) + "\"";
+  const std::string face = escaped(faceName(f.family));
+  const std::string generic = f.monospace ? "monospace" : "sans-serif";
+  const std::string size = num(f.pixelSize);
+  return "style=\"font: " + size + "px " + (face.empty() ? generic : "'" + face + "', " + generic) +
+         "\" font-family=\"" + (face.empty() ? generic : face) + "\" font-size=\"" + size + "\"";
 }
 
 struct P {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -464,11 +465,12 @@ TEST_F(MapWindowTest, BedChangeAppliedAndTakenBackUnlessAFlowRuns) {
   setMessageBoxHandler(gui);
 }
 
-// The map's texts (in its typewriter face) stand as high in the saved
-// picture, drawn one page unit to a pel, as on the screen: the file gives
-// the size the screen draws with, in its own units. (Qt's renderer takes no
-// list of families and draws the texts in its own face, so their height,
-// not their width, is compared.)
+// The map's texts stand in the saved picture, drawn one page unit to a pel,
+// where they stand on the screen, as high and as wide: the file names the
+// face the screen drew them in (its typewriter face) so that every renderer
+// finds it, at the size the screen draws with, in the file's own units. A
+// renderer that drew them in another face (its default face for a name it
+// cannot read) would give them other widths whatever fonts the machine has.
 TEST_F(MapWindowTest, SavedTextsAreAsLargeAsOnTheScreen) {
   movey = 0.5;  // the channel 200 units up, clear of the band
   open();
@@ -478,23 +480,35 @@ TEST_F(MapWindowTest, SavedTextsAreAsLargeAsOnTheScreen) {
   ASSERT_TRUE(test::savedPicture([&] { command(100); }));
   close();
   const std::string svg = readFile("mapfile.met");
-  EXPECT_NE(svg.find(", monospace\" font-size=\""), std::string::npos);
-  EXPECT_NE(svg.find(">Map</text>"), std::string::npos);
+  // One face for the renderers that read no list of families, and the face
+  // with the generic family for those that do, at one size.
+  std::smatch font;
+  ASSERT_TRUE(std::regex_search(svg, font,
+                                std::regex("style=\"font: ([0-9.]+)px '([^']+)', monospace\" "
+                                           "font-family=\"([^\"]+)\" font-size=\"([0-9.]+)\"[^>]*>Map</text>")))
+      << svg;
+  EXPECT_EQ(font[3], font[2]);
+  EXPECT_EQ(font[4], font[1]);
   const QImage saved = test::savedPage(folder + "/mapfile.met");
   ASSERT_FALSE(saved.isNull());
-  // The dark pels of "Map", at (21, 60): from the foot of its p to the top
-  // of its M.
-  auto inked = [](const QImage& img) {
+  // The dark pels of a text in a box of the picture, rows counted upward.
+  auto inked = [](const QImage& img, QRect area) {
     QRect box;
-    for (int x = 15; x <= 65; ++x)
-      for (int y = 48; y <= 80; ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      for (int y = area.top(); y <= area.bottom(); ++y)
         if (img.pixelColor(x, flippedRow(y, img.height())).lightness() < 128) box |= QRect(x, y, 1, 1);
     return box;
   };
-  const QRect onScreen = inked(screen), inFile = inked(saved);
-  ASSERT_GE(onScreen.height(), 8);
-  EXPECT_NEAR(inFile.top(), onScreen.top(), 1);
-  EXPECT_NEAR(inFile.height(), onScreen.height(), 1) << "on screen " << onScreen.height() << " pels high";
+  // "Map" at (21, 60), from the foot of its p to the top of its M, and the
+  // banner's 20 characters at (21, 12).
+  for (const QRect area : {QRect(15, 48, 51, 33), QRect(15, 6, 300, 23)}) {
+    const QRect onScreen = inked(screen, area), inFile = inked(saved, area);
+    ASSERT_GE(onScreen.height(), 8);
+    EXPECT_NEAR(inFile.left(), onScreen.left(), 1);
+    EXPECT_NEAR(inFile.top(), onScreen.top(), 1);
+    EXPECT_NEAR(inFile.width(), onScreen.width(), 1) << "on screen " << onScreen.width() << " pels wide";
+    EXPECT_NEAR(inFile.height(), onScreen.height(), 1) << "on screen " << onScreen.height() << " pels high";
+  }
 }
 
 }  // namespace

@@ -193,12 +193,16 @@ TEST(SavedPicture, TextsStandAsDrawnInTheScreensFonts) {
   };
   const std::string svg = svgPicture(f, page);
   // Blanks kept to the drawn count.
-  EXPECT_NE(svg.find("<text x=\"21.5\" y=\"643.5\" font-family=\"'DejaVu Sans', sans-serif\" font-size=\"12\" "
-                     "fill=\"#000000\" xml:space=\"preserve\">Q &amp; d &lt; 1   </text>"),
+  EXPECT_NE(svg.find("<text x=\"21.5\" y=\"643.5\" style=\"font: 12px 'DejaVu Sans', sans-serif\" "
+                     "font-family=\"DejaVu Sans\" font-size=\"12\" fill=\"#000000\" "
+                     "xml:space=\"preserve\">Q &amp; d &lt; 1   </text>"),
             std::string::npos)
       << svg;
-  // Turned to run downward from its anchor, in the face as viewers know it.
-  EXPECT_NE(svg.find("font-family=\"'Nimbus Mono PS', monospace\" font-size=\"13\" fill=\"#000000\" "
+  // Turned to run downward from its anchor, in the face as viewers know it:
+  // alone for the renderers that take the family as one name, with the
+  // generic family for those that take a list.
+  EXPECT_NE(svg.find("style=\"font: 13px 'Nimbus Mono PS', monospace\" font-family=\"Nimbus Mono PS\" "
+                     "font-size=\"13\" fill=\"#000000\" "
                      "xml:space=\"preserve\" transform=\"rotate(90 70.5 19.5)\">Map</text>"),
             std::string::npos)
       << svg;
