@@ -195,7 +195,8 @@ class DialogWidget : public QDialog {
       case DialogItem::Static: {
         auto* l = new QLabel(text, this);
         Qt::Alignment a = it.align == DialogItem::Center ? Qt::AlignHCenter : it.align == DialogItem::Right ? Qt::AlignRight : Qt::AlignLeft;
-        l->setAlignment(a | Qt::AlignVCenter);
+        l->setAlignment(a | (it.wordBreak ? Qt::AlignTop : Qt::AlignVCenter));
+        l->setWordWrap(it.wordBreak);
         w = l;
         break;
       }

@@ -215,6 +215,7 @@ class Parser {
       else if (is(t[k], "DISABLED")) item.disabled = true;
       else if (is(t[k], "GROUP")) item.group = true;
       else if (is(t[k], "DEFAULT")) item.defaultButton = true;
+      else if (is(t[k], "WORDBREAK")) item.wordBreak = true;
       else if (is(t[k], "LIMIT") && k + 1 < t.size() && t[k + 1].kind == Token::Number && t[k + 1].number > 0) {
         item.limit = static_cast<int>(t[++k].number);
       } else {

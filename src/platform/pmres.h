@@ -33,6 +33,7 @@ struct DialogItem {
   bool disabled = false;
   bool group = false;        // Radio: starts a new group of radio buttons
   bool defaultButton = false;
+  bool wordBreak = false;    // Static: a text wider than the item goes on over its next lines
   int limit = 32;            // Entry: text limit in characters
 };
 struct DialogTemplate {

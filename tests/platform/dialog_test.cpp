@@ -446,3 +446,27 @@ TEST_F(DialogTest, LabelsShowTheirWholeText) {
     WinDestroyWindow(d);
   }
 }
+
+// The line of the Main parameters dialog that names refused values breaks
+// over its lines: two refused values with their ranges show whole.
+TEST_F(DialogTest, TheRefusedLineOfMainParametersShowsTwoValuesWhole) {
+  const std::string refused = "Refused cross-stream lines (4 or more), sediment sizes (1 or more)";
+  QTimer::singleShot(0, [refused] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    QLabel* line = nullptr;
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (l->text().toStdString() == refused) line = l;
+    ASSERT_NE(line, nullptr);
+    EXPECT_GT(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width());
+    EXPECT_TRUE(line->wordWrap());
+    EXPECT_LE(line->heightForWidth(line->contentsRect().width()), line->contentsRect().height());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(d, &esc);
+  });
+  Hwnd d = WinLoadDlg(HWND_DESKTOP, NULLHANDLE, 4001);
+  ASSERT_TRUE(d);
+  WinSetDlgItemText(d, 4010, refused.c_str());
+  WinProcessDlg(d);
+  WinDestroyWindow(d);
+}
