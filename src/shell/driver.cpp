@@ -327,6 +327,16 @@ void ReadThread() {
 }
 
 void WriteResThread() {
+  // The field of a water flow that ended without a result (diverged, lost
+  // continuity) would replace the last good `result`, the file the user
+  // goes on from with Read result: it is not written.
+  if (!flowFieldHasResult()) {
+    statusText(mc_message, "Result not written: no flow result");
+    show();
+    clearFlag(gFlagWriteR);
+    if (tellUser) tellUser("Result not written: the last water flow ended without a result.\nThe result file is kept.");
+    return;
+  }
   locked(sprintflow);
   clearFlag(gFlagWriteR);
 }

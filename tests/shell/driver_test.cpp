@@ -461,6 +461,13 @@ TEST_F(DriverTest, AFlowWithoutResultEndsTheRunAndLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(mapStarts, 0);
   expectFlagsClearButInit();
 
+  // The menu's Write result does not write that field over the good result.
+  gFlagWriteR = 1;
+  std::thread(WriteResThread).join();
+  EXPECT_STREQ(mc_message, "Result not written: no flow result");
+  EXPECT_EQ(readFile("result"), result);
+  EXPECT_EQ(gFlagWriteR, 0);
+
   // The menu's Sediment on that field computes nothing either.
   gFlagSedim = 1;
   std::thread(SedimentThread).join();
