@@ -1,6 +1,7 @@
 // Watch of the solver team's cores.
 #include "flow/TeamWatch.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -24,12 +25,22 @@ using Clock = std::chrono::steady_clock;
 
 // The threads a team may have: slots beyond are not watched.
 constexpr int Slots = 1024;
-// A thread that loses its core at least LostPerSecond times a second in a
-// window (and at least MinLost times) shares it with other work; a window
-// without such a thread is at least WindowSeconds long. A core shared with
-// another busy process changes hands every few milliseconds; an idle machine
-// takes a thread's core a few times a second.
+// A thread that waited for a core for at least WaitedShare of a window (and
+// at least MinWaited seconds) shares it with other work. Where the kernel
+// does not tell the time a thread waited, one that lost its core at least
+// LostPerSecond times a second in a window (and at least MinLost times)
+// does. A window without such a thread is at least WindowSeconds long. A
+// core shared with another busy process changes hands every few
+// milliseconds; an idle machine takes a thread's core a few times a second,
+// for microseconds. (Some kernels count the time waited in ticks of 4 ms:
+// one tick is no crowding yet.)
 constexpr double WindowSeconds = Hold::WindowSeconds;
+constexpr double WaitedShare = 0.15;
+constexpr double MinWaited = 0.008;
+// The time waited is judged over a window of at least this long: in a
+// shorter one the kernel's slices of a few milliseconds make it tell more
+// of where the threads happened to be than of how many cores are taken.
+constexpr double WaitedWindowSeconds = 0.05;
 constexpr double LostPerSecond = 40.0;
 constexpr long MinLost = 4;
 // A team one thread larger is tried after this long, twice as long after
@@ -40,17 +51,25 @@ constexpr double LongestRetrySeconds = 16.0;
 // ticks of 10 ms: over half a second, four CPUs' time is known to a few
 // hundredths of a core).
 constexpr double SampleSeconds = 0.5;
+// After the team changed (or was started), the kernel takes a while to
+// spread the threads over the cores: the next window opens this much later.
+constexpr double SettleSeconds = 0.06;
 
-// The involuntary switches of the thread of a slot, counted by the kernel
-// for the whole life of the thread: those of the window are the count at
-// the latest share less the count at the window's first share. So the core
-// that a thread loses between two regions counts too (while it waits for the
-// next region, or while the first thread of the team runs a serial step): a
-// thread that is given back its core only after the others started a region
-// holds them all, though its own share went by undisturbed.
+// The time the thread of a slot waited for a core while it could run, and
+// the times it lost its core, as the kernel counts them for the whole life
+// of the thread: those of the window are the counts at the latest share less
+// those at the window's first share. So the core that a thread loses between
+// two regions counts too (while it waits for the next region, or while the
+// first thread of the team runs a serial step): a thread that is given back
+// its core only after the others started a region holds them all, though its
+// own share went by undisturbed.
+struct Counts {
+  double waited = -1;  // seconds, -1 not known
+  long lost = 0;
+};
 struct alignas(64) Slot {
   long thread = 0;  // the kernel's number of the thread counted (0 none yet in the window)
-  long first = 0, last = 0;  // written by its thread only
+  Counts first, last;  // written by its thread only
 };
 Slot slots[Slots];
 
@@ -59,7 +78,7 @@ std::atomic<bool> enabled{true};
 // The watch's own state, used by the thread that runs the solvers.
 struct State {
   bool windowOpen = false;
-  Clock::time_point windowStart;
+  Clock::time_point windowStart, settled;
   int windowTeam = 0;
   double cells = 0;
   Hold hold;
@@ -71,15 +90,34 @@ struct State {
 };
 State state;
 const Clock::time_point epoch = Clock::now();
+bool started = false;  // a solver loop has run
 
 double secondsSince(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-long involuntarySwitches() {
+// The calling thread's counts: the time it waited on a run queue from
+// /proc/thread-self/schedstat (its second number, in nanoseconds), else the
+// involuntary switches.
+Counts threadCounts() {
+  thread_local const int schedstat = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  Counts c;
+  if (schedstat >= 0) {
+    char text[96];
+    const ssize_t n = pread(schedstat, text, sizeof text - 1, 0);
+    unsigned long long ran = 0, waited = 0;
+    if (n > 0) {
+      text[n] = '\0';
+      if (std::sscanf(text, "%llu %llu", &ran, &waited) == 2) {
+        c.waited = 1e-9 * double(waited);
+        return c;
+      }
+    }
+  }
   rusage u{};
   getrusage(RUSAGE_THREAD, &u);
-  return u.ru_nivcsw;
+  c.lost = u.ru_nivcsw;
+  return c;
 }
 
 // The CPUs of the process, read once: those the team's threads may run on.
@@ -139,6 +177,13 @@ void sampleCpus(Clock::time_point now) {
   state.ownBusy = own;
 }
 
+// The first sample starts with the program.
+[[maybe_unused]] const bool startSampled = [] {
+  sampleCpus(Clock::now());
+  return true;
+}();
+
+
 // Threads bound to places: once a bound team is crowded, each thread of the
 // team leaves its place for all CPUs of the places, the first time it
 // computes after that (the runtime binds the threads it starts later too).
@@ -191,7 +236,7 @@ Share::Share(int thread) {
   if (thread >= Slots) return;
   thread_local const long self = gettid();
   Slot& slot = slots[thread];
-  const long now = involuntarySwitches();
+  const Counts now = threadCounts();
   if (slot.thread != self) {
     // The first share of the window, or another thread in this slot.
     slot.thread = self;
@@ -204,6 +249,12 @@ void regionStarts(int team, double cells) {
   if (!enabled.load(std::memory_order_relaxed)) return;
   leavePlaceIfAsked();
   if (team <= 1 && state.hold.held == 0) return;
+  if (!started) {
+    // The program's first team: its threads were just started, on whichever
+    // cores the kernel found; they are spread over the cores a moment later.
+    started = true;
+    state.settled = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(SettleSeconds));
+  }
   if (state.hold.held > 0 && cells != state.cells) {
     // Another grid: its team is chosen afresh.
     letGo();
@@ -211,7 +262,10 @@ void regionStarts(int team, double cells) {
   }
   state.cells = cells;
   // The counts of another team do not tell about this one.
-  if (!state.windowOpen || team != state.windowTeam) openWindow(Clock::now(), team);
+  if (!state.windowOpen || team != state.windowTeam) {
+    const Clock::time_point now = Clock::now();
+    if (now >= state.settled) openWindow(now, team);
+  }
 }
 
 void regionDone(int team) {
@@ -225,29 +279,62 @@ void regionDone(int team) {
   const Clock::time_point now = Clock::now();
   const double seconds = secondsSince(state.windowStart, now);
   const long limit = std::max(MinLost, static_cast<long>(seconds * LostPerSecond));
+  const double waitLimit = std::max(MinWaited, seconds * WaitedShare);
   int crowded = 0;
-  for (int t = 0; t < std::min(team, Slots); ++t)
-    if (slots[t].thread != 0 && slots[t].last - slots[t].first >= limit) ++crowded;
+  double waited = 0;  // cores' worth of time, over the window
+  for (int t = 0; t < std::min(team, Slots); ++t) {
+    const Slot& slot = slots[t];
+    if (slot.thread == 0) continue;
+    if (slot.first.waited < 0 || slot.last.waited < 0) {
+      waited = -1;
+      if (slot.last.lost - slot.first.lost >= limit) ++crowded;
+      continue;
+    }
+    const double w = slot.last.waited - slot.first.waited;
+    if (w >= waitLimit) ++crowded;
+    if (waited >= 0) waited += w / seconds;
+  }
+  if (waited >= 0 && seconds < WaitedWindowSeconds) crowded = 0;
   if (crowded > 0 && team > 1) startUnbinding();
   sampleCpus(now);
   const int held = state.hold.held;
-  if (!state.hold.windowEnds(secondsSince(epoch, now), seconds, team, crowded, state.taken,
+  if (!state.hold.windowEnds(secondsSince(epoch, now), seconds, team, crowded, waited, state.taken,
                              static_cast<int>(teamCpus().size())))
     return;
-  if (state.hold.held != held) holdSolverTeam(state.hold.held);
-  openWindow(now, team);
+  if (state.hold.held == held) {
+    openWindow(now, team);
+    return;
+  }
+  holdSolverTeam(state.hold.held);
+  state.windowOpen = false;
+  state.settled = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(SettleSeconds));
 }
 
-bool Hold::windowEnds(double now, double seconds, int team, int crowded, double taken, int cpus) {
+bool Hold::windowEnds(double now, double seconds, int team, int crowded, double waited, double taken, int cpus) {
   // A crowded team is seen as soon as it is; a team is found to keep its
   // cores over a whole window only.
   if (crowded == 0 && seconds < WindowSeconds) return false;
   if (crowded > 0 && team > 1) {
-    // As many threads fewer as lost their cores: the team fits at once.
+    // The team is made to fit at once: as many threads fewer as lost their
+    // cores, or, where the time they waited for a core is known, as many as
+    // the other work takes cores. n tasks that can run on the cpus, each
+    // given cpus / n of a core in turn, leave each thread of the team
+    // waiting 1 - cpus / n of the time: n follows from the time waited, the
+    // team's threads being team of them. (A thread that waited does not
+    // itself tell how many cores were taken: the kernel moves the threads
+    // about, so that more of them than cores were taken meet the other work.)
+    int fewer = crowded;
+    if (waited >= 0 && cpus > 0) {
+      const double running = std::max(team - waited, 0.05 * team);
+      const double others = cpus * team / running - team;
+      // Other work that takes a fifth of a core or more takes a core.
+      const int fits = cpus - std::max(1, static_cast<int>(std::ceil(others - 0.2)));
+      fewer = team - std::clamp(fits, 1, team - 1);
+    }
     if (trying) retryAfter = std::min(2 * retryAfter, LongestRetrySeconds);
     if (held == 0) full = team;
     trying = false;
-    held = std::max(1, team - crowded);
+    held = std::max(1, team - fewer);
     heldSince = now;
     crowdedTeam = team;
     takenPeak = taken;
@@ -271,6 +358,10 @@ bool Hold::windowEnds(double now, double seconds, int team, int crowded, double 
       grow = fits;
       crowdedTeam = 0;
       takenPeak = taken;
+    } else if (fits == cpus) {
+      // No other work on the team's CPUs: the threads that waited met one
+      // another on a core (as the kernel spreads a team it just started).
+      grow = fits;
     } else {
       // The kernel moves threads about, so that more of them than cores
       // were taken may have met the other work: what fits, short of the

@@ -57,9 +57,11 @@ struct Hold {
   // At time `now` (seconds), after a window of `seconds` on a team of
   // `team` threads of which `crowded` kept losing their cores: true when
   // the window is over (the next one starts), held then being the team
-  // from now on. `taken`: the cores that other work took on the `cpus`
-  // CPUs of the team lately (negative: not known).
-  bool windowEnds(double now, double seconds, int team, int crowded, double taken = -1, int cpus = 0);
+  // from now on. `waited`: the time the team's threads waited for a core,
+  // summed, over the window's time; `taken`: the cores that other work took
+  // on the `cpus` CPUs of the team lately (either negative: not known).
+  bool windowEnds(double now, double seconds, int team, int crowded, double waited = -1, double taken = -1,
+                  int cpus = 0);
 };
 
 // Off: the team is left as the caller chose it (for tests that compare

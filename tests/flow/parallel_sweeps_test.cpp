@@ -371,7 +371,8 @@ TEST_F(ParallelSweepTest, UnequalBandSharesGiveTheOneThreadValues) {
 // on 4 CPUs with the accounting: two threads that met one busy program cost
 // two threads, but the team grows back at once to the three that fit beside
 // it; a team crowded by every thread keeps one; when the other work ends the
-// whole team is given back at the next window.
+// whole team is given back at the next window, as it is when there was no
+// other work.
 TEST(TeamWatchTest, HoldsTheTeamBelowTheCoresTakenAndTriesItAgainLater) {
   struct Window {
     double now, seconds;
@@ -410,14 +411,40 @@ TEST(TeamWatchTest, HoldsTheTeamBelowTheCoresTakenAndTriesItAgainLater) {
           {2.50, 0.45, 1, 0, 3.0, true, 1},  // one fits
           {3.10, 0.60, 1, 0, 1.0, true, 3},  // two of them ended: three fit
       },
+      {
+          {0.05, 0.05, 4, 2, 0.0, true, 2}, // crowded, with no other work on the CPUs:
+          {0.60, 0.55, 2, 0, 0.1, true, 0}, // the team's own threads met on a core
+      },
   };
   for (const std::vector<Window> &run : runs) {
     teamwatch::Hold hold;
     for (const Window &w : run) {
       SCOPED_TRACE(w.now);
-      EXPECT_EQ(hold.windowEnds(w.now, w.seconds, w.team, w.crowded, w.taken, 4), w.ends);
+      EXPECT_EQ(hold.windowEnds(w.now, w.seconds, w.team, w.crowded, -1, w.taken, 4), w.ends);
       EXPECT_EQ(hold.held, w.held);
     }
+  }
+}
+
+// Where the kernel tells how long the threads waited for a core, the team
+// fits at once, however many of its threads met the other work: figures of
+// a team of 4 on 4 CPUs beside one, two and three busy programs (a tenth of
+// a second each), and a team of 8 on 8 beside one.
+TEST(TeamWatchTest, TheTimeWaitedTellsHowManyCoresAreTaken) {
+  struct Case {
+    int team, crowded;
+    double waited;
+    int cpus, held;
+  } cases[] = {
+      {4, 2, 0.60, 4, 3}, {4, 3, 0.91, 4, 3}, {4, 4, 1.15, 4, 2},
+      {4, 4, 1.04, 4, 2}, {4, 4, 2.26, 4, 1}, {4, 4, 3.90, 4, 1},
+      {8, 3, 0.50, 8, 7},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.waited);
+    teamwatch::Hold hold;
+    EXPECT_TRUE(hold.windowEnds(0.1, 0.1, c.team, c.crowded, c.waited, -1, c.cpus));
+    EXPECT_EQ(hold.held, c.held);
   }
 }
 
