@@ -40,7 +40,7 @@ constexpr double MinWaited = 0.008;
 // The time waited is judged over a window of at least this long: in a
 // shorter one the kernel's slices of a few milliseconds make it tell more
 // of where the threads happened to be than of how many cores are taken.
-constexpr double WaitedWindowSeconds = 0.05;
+constexpr double WaitedWindowSeconds = 0.02;
 constexpr double LostPerSecond = 40.0;
 constexpr long MinLost = 4;
 // A team one thread larger is tried after this long, twice as long after
@@ -48,12 +48,12 @@ constexpr long MinLost = 4;
 constexpr double FirstRetrySeconds = Hold::FirstRetrySeconds;
 constexpr double LongestRetrySeconds = 16.0;
 // The kernel's CPU accounting is read at most this often (it counts in
-// ticks of 10 ms: over half a second, four CPUs' time is known to a few
-// hundredths of a core).
-constexpr double SampleSeconds = 0.5;
-// After the team changed (or was started), the kernel takes a while to
-// spread the threads over the cores: the next window opens this much later.
-constexpr double SettleSeconds = 0.06;
+// ticks of 10 ms: over a quarter of a second, four CPUs' time is known to
+// about a tenth of a core).
+constexpr double SampleSeconds = 0.25;
+// After the team changed, the kernel takes a while to spread the threads
+// over the cores: the next window opens this much later.
+constexpr double SettleSeconds = 0.02;
 
 // The time the thread of a slot waited for a core while it could run, and
 // the times it lost its core, as the kernel counts them for the whole life
@@ -90,7 +90,6 @@ struct State {
 };
 State state;
 const Clock::time_point epoch = Clock::now();
-bool started = false;  // a solver loop has run
 
 double secondsSince(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
@@ -249,12 +248,6 @@ void regionStarts(int team, double cells) {
   if (!enabled.load(std::memory_order_relaxed)) return;
   leavePlaceIfAsked();
   if (team <= 1 && state.hold.held == 0) return;
-  if (!started) {
-    // The program's first team: its threads were just started, on whichever
-    // cores the kernel found; they are spread over the cores a moment later.
-    started = true;
-    state.settled = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(SettleSeconds));
-  }
   if (state.hold.held > 0 && cells != state.cells) {
     // Another grid: its team is chosen afresh.
     letGo();
