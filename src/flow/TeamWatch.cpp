@@ -96,7 +96,7 @@ double secondsSince(Clock::time_point from, Clock::time_point to) {
 }
 
 // The calling thread's counts: the time it waited on a run queue from
-// /proc/thread-self/schedstat (its second number, in nanoseconds), else the
+// /proc/thread-self/schedstat (its second number, in nanoseconds), and the
 // involuntary switches.
 Counts threadCounts() {
   thread_local const int schedstat = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
@@ -107,10 +107,7 @@ Counts threadCounts() {
     unsigned long long ran = 0, waited = 0;
     if (n > 0) {
       text[n] = '\0';
-      if (std::sscanf(text, "%llu %llu", &ran, &waited) == 2) {
-        c.waited = 1e-9 * double(waited);
-        return c;
-      }
+      if (std::sscanf(text, "%llu %llu", &ran, &waited) == 2) c.waited = 1e-9 * double(waited);
     }
   }
   rusage u{};
@@ -273,21 +270,30 @@ void regionDone(int team) {
   const double seconds = secondsSince(state.windowStart, now);
   const long limit = std::max(MinLost, static_cast<long>(seconds * LostPerSecond));
   const double waitLimit = std::max(MinWaited, seconds * WaitedShare);
-  int crowded = 0;
+  // A thread is crowded when it waited for a core, or when it lost its core
+  // again and again: threads that sleep while they wait for one another
+  // (a team larger than the cores) wait little on a run queue, yet lose
+  // their cores whenever they spin.
+  int crowded = 0, waitedLong = 0;
   double waited = 0;  // cores' worth of time, over the window
   for (int t = 0; t < std::min(team, Slots); ++t) {
     const Slot& slot = slots[t];
     if (slot.thread == 0) continue;
+    const bool lost = slot.last.lost - slot.first.lost >= limit;
     if (slot.first.waited < 0 || slot.last.waited < 0) {
       waited = -1;
-      if (slot.last.lost - slot.first.lost >= limit) ++crowded;
+      if (lost) ++crowded;
       continue;
     }
     const double w = slot.last.waited - slot.first.waited;
-    if (w >= waitLimit) ++crowded;
+    const bool long_ = w >= waitLimit && seconds >= WaitedWindowSeconds;
+    if (long_) ++waitedLong;
+    if (long_ || lost) ++crowded;
     if (waited >= 0) waited += w / seconds;
   }
-  if (waited >= 0 && seconds < WaitedWindowSeconds) crowded = 0;
+  // The time waited tells how many cores are taken only when the threads
+  // were found crowded by it.
+  if (waitedLong == 0) waited = -1;
   if (crowded > 0 && team > 1) startUnbinding();
   sampleCpus(now);
   const int held = state.hold.held;
@@ -316,18 +322,23 @@ bool Hold::windowEnds(double now, double seconds, int team, int crowded, double 
     // team's threads being team of them. (A thread that waited does not
     // itself tell how many cores were taken: the kernel moves the threads
     // about, so that more of them than cores were taken meet the other work.)
+    // A team smaller than the CPUs is judged on as many CPUs as it has
+    // threads: on the others the kernel had room to spread it.
     int fewer = crowded;
     if (waited >= 0 && cpus > 0) {
+      const int mine = std::min(cpus, team);
       const double running = std::max(team - waited, 0.05 * team);
-      const double others = cpus * team / running - team;
+      const double others = mine * team / running - team;
       // Other work that takes a fifth of a core or more takes a core.
-      const int fits = cpus - std::max(1, static_cast<int>(std::ceil(others - 0.2)));
+      const int fits = mine - std::max(1, static_cast<int>(std::ceil(others - 0.2)));
       fewer = team - std::clamp(fits, 1, team - 1);
     }
     if (trying) retryAfter = std::min(2 * retryAfter, LongestRetrySeconds);
     if (held == 0) full = team;
     trying = false;
     held = std::max(1, team - fewer);
+    // A crowded team is no larger than the CPUs it may use.
+    if (cpus > 0) held = std::min(held, cpus);
     heldSince = now;
     crowdedTeam = team;
     takenPeak = taken;

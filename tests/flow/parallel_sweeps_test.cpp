@@ -418,9 +418,10 @@ TEST(TeamWatchTest, HoldsTheTeamBelowTheCoresTakenAndTriesItAgainLater) {
   };
   for (const std::vector<Window> &run : runs) {
     teamwatch::Hold hold;
+    const int cpus = run.front().team; // the team starts as large as the CPUs
     for (const Window &w : run) {
       SCOPED_TRACE(w.now);
-      EXPECT_EQ(hold.windowEnds(w.now, w.seconds, w.team, w.crowded, -1, w.taken, 4), w.ends);
+      EXPECT_EQ(hold.windowEnds(w.now, w.seconds, w.team, w.crowded, -1, w.taken, cpus), w.ends);
       EXPECT_EQ(hold.held, w.held);
     }
   }
@@ -429,7 +430,8 @@ TEST(TeamWatchTest, HoldsTheTeamBelowTheCoresTakenAndTriesItAgainLater) {
 // Where the kernel tells how long the threads waited for a core, the team
 // fits at once, however many of its threads met the other work: figures of
 // a team of 4 on 4 CPUs beside one, two and three busy programs (a tenth of
-// a second each), and a team of 8 on 8 beside one.
+// a second each), a team of 8 on 8 beside one, a team of 4 on 15 CPUs two
+// of whose threads met on a core, and a team of 8 on 2 CPUs.
 TEST(TeamWatchTest, TheTimeWaitedTellsHowManyCoresAreTaken) {
   struct Case {
     int team, crowded;
@@ -438,7 +440,8 @@ TEST(TeamWatchTest, TheTimeWaitedTellsHowManyCoresAreTaken) {
   } cases[] = {
       {4, 2, 0.60, 4, 3}, {4, 3, 0.91, 4, 3}, {4, 4, 1.15, 4, 2},
       {4, 4, 1.04, 4, 2}, {4, 4, 2.26, 4, 1}, {4, 4, 3.90, 4, 1},
-      {8, 3, 0.50, 8, 7},
+      {8, 3, 0.50, 8, 7}, {4, 2, 0.75, 15, 3},
+      {8, 2, -1, 2, 2}, // a team larger than its CPUs, crowded: no larger than they
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.waited);
