@@ -84,6 +84,13 @@ void ColumnWavefront::shareOut(int count) {
   }
 }
 
+void ColumnWavefront::presetSpeeds(bool acrossSections, std::vector<double> speed) {
+  balance_.across = acrossSections;
+  balance_.count = acrossSections ? std::max(xnumber - 1, 1) : std::max(ynumber - 1, 1);
+  balance_.levels = znumber;
+  balance_.speed = std::move(speed);
+}
+
 void ColumnWavefront::learnSpeeds() {
   // The columns each band swept per tick of its own work (its waits left
   // out), averaged with what was known, as multiples of an equal share.

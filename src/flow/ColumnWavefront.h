@@ -148,6 +148,11 @@ class ColumnWavefront {
   enum class Split { Chosen, Rows, Sections };
   static void setSplit(Split s) { split_ = s; }
 
+  // For tests: the speeds (multiples of an equal share, one per band) that
+  // the next plans on the present grid share out by, in bands of sections
+  // or of rows, as if their threads had shown them.
+  static void presetSpeeds(bool acrossSections, std::vector<double> speed);
+
   // The sections a band sweeps between two hand-offs: about the best for
   // bands of rowsPerBand rows of `levels` cells on `bands` bands.
   static int blockOfSections(int sections, int rowsPerBand, int levels, int bands);

@@ -102,14 +102,14 @@ void jointProduction(int i, int bank, int** table, int k, int bankSide) {
 void productionTerms() {
   const int nx = xnumber, ny = ynumber, nz = znumber;
   // Each plane writes the production of its own cells.
-#pragma omp parallel for schedule(static) num_threads(planeLoopThreads())
-  for (int i = 2; i <= nx; ++i)
+  forEachPlane(2, nx, [=](int i) {
     for (int j = 2; j <= ny; ++j)
       for (int k = 2; k <= nz; ++k) {
         Stencil nb;
         plainStencil(i, j, k, nb);
         source[i][j][k] = production(i, j, k, nb, cellVolume(i, j, k));
       }
+  });
   if (MBNo < 1) return;
   for (int k = 2; k <= nz; ++k) {
     for (int i = 2; i <= nx; ++i) jointProduction(i, 2, Pj1MultiBlock, k, 2);
@@ -131,20 +131,19 @@ inline double kDivisor(double k) { return std::max(k, 0.0) + 1e-20; }
 
 void kEquation() {
   const bool rng = TurbulenceModel == 1;
-#pragma omp parallel for schedule(static) num_threads(planeLoopThreads())
-  for (int i = 2; i <= xnumber; ++i)
+  forEachPlane(2, xnumber, [rng](int i) {
     for (int j = 2; j <= ynumber; ++j)
       for (int k = 2; k <= znumber; ++k) {
         wap[i][j][k] = 1000.0 * cellVolume(i, j, k) * epsilon[i][j][k] / kDivisor(kinen[i][j][k]);
         if (rng) source[i][j][k] *= 0.719;
       }
+  });
 }
 
 void epsilonEquation() {
   if (TurbulenceModel != 0 && TurbulenceModel != 1) return;
   const bool rng = TurbulenceModel == 1;
-#pragma omp parallel for schedule(static) num_threads(planeLoopThreads())
-  for (int i = 2; i <= xnumber; ++i)
+  forEachPlane(2, xnumber, [rng](int i) {
     for (int j = 2; j <= ynumber; ++j)
       for (int k = 2; k <= znumber; ++k) {
         const double volume = cellVolume(i, j, k);
@@ -166,6 +165,7 @@ void epsilonEquation() {
         source[i][j][k] = 1.42 * p * 0.719 * ratio;
         if (slope != c2) source[i][j][k] += 1000.0 * (slope - c2) * volume * ratio * e;
       }
+  });
 }
 
 }  // namespace

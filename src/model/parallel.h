@@ -5,30 +5,42 @@
 // no other plane writes and reads nothing another plane writes in the same
 // loop, so every value is the one the serial loop gives, for any thread count.
 // Sums are taken per plane and then over the planes in order, in one fixed
-// order whatever the thread count.
+// order whatever the thread count. Every loop reports to the team watch, so
+// that a team whose threads lose their cores to other work is made smaller.
 #pragma once
+
+#include <omp.h>
 
 #include <vector>
 
+#include "flow/TeamWatch.h"
 #include "model/grid.h"
 #include "model/solverthreads.h"
 
 // The grid's inner cells, over which the solvers' loops run.
 inline double innerCells() { return static_cast<double>(xnumber - 1) * (ynumber - 1) * (znumber - 1); }
 
-// The team of a loop over the grid's inner cells (solverTeam).
-inline int planeLoopThreads() { return solverTeam(innerCells()); }
-
 // body(i) for i = first..last.
 template <class Body>
 void forEachPlane(int first, int last, const Body& body) {
-  const int threads = planeLoopThreads();
+  const double cells = innerCells();
+  const int threads = solverTeam(cells);
   if (threads == 1) {
+    teamwatch::regionStarts(1, cells);
     for (int i = first; i <= last; ++i) body(i);
+    teamwatch::regionDone(1);
     return;
   }
-#pragma omp parallel for schedule(static) num_threads(threads)
-  for (int i = first; i <= last; ++i) body(i);
+  int team = threads;
+  teamwatch::regionStarts(threads, cells);
+#pragma omp parallel num_threads(threads)
+  {
+    const teamwatch::Share share(omp_get_thread_num());
+    if (omp_get_thread_num() == 0) team = omp_get_num_threads();
+#pragma omp for schedule(static) nowait
+    for (int i = first; i <= last; ++i) body(i);
+  }
+  teamwatch::regionDone(team);
 }
 
 // The sum over i = first..last of planeSum(i), added in the order of i.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include <omp.h>
+
 #include "model/files.h"
 
 namespace {
@@ -20,7 +23,9 @@ namespace {
 // The whole number that the text holds, else nullopt (also beyond the range
 // of long).
 std::optional<long> wholeNumber(const char* text) {
-  if (!text) return std::nullopt;
+  // strtol would skip leading white space: a blank before the number is
+  // refused as one after it is.
+  if (!text || std::isspace(static_cast<unsigned char>(*text))) return std::nullopt;
   errno = 0;
   char* end = nullptr;
   const long n = std::strtol(text, &end, 10);
@@ -140,21 +145,42 @@ int cgroupCpuLimit(const std::string& procCgroup, const std::string& mountinfo, 
   return limit;
 }
 
-int availableCpus() {
-  int cpus = 0;
+bool solverThreadsBound() { return omp_get_proc_bind() != omp_proc_bind_false && omp_get_num_places() > 0; }
+
+std::vector<int> processCpuIds() {
+  std::vector<int> ids;
+  if (solverThreadsBound()) {
+    // The runtime has bound this thread to its first place already: the
+    // CPUs of the process are those of all its places.
+    for (int p = 0; p < omp_get_num_places(); ++p) {
+      std::vector<int> procs(std::max(omp_get_place_num_procs(p), 0));
+      omp_get_place_proc_ids(p, procs.data());
+      ids.insert(ids.end(), procs.begin(), procs.end());
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (!ids.empty()) return ids;
+  }
   // The mask of the process (its main thread), grown until it holds every CPU
   // of the machine.
-  for (int size = 1024; size <= (1 << 20) && cpus == 0; size *= 4) {
+  for (int size = 1024; size <= (1 << 20) && ids.empty(); size *= 4) {
     cpu_set_t* set = CPU_ALLOC(size);
     if (!set) break;
     const std::size_t bytes = CPU_ALLOC_SIZE(size);
     CPU_ZERO_S(bytes, set);
-    if (sched_getaffinity(getpid(), bytes, set) == 0)
-      cpus = CPU_COUNT_S(bytes, set);
-    else if (errno != EINVAL)
-      size = 1 << 20;  // no mask to be had: the machine's count below
+    if (sched_getaffinity(getpid(), bytes, set) == 0) {
+      for (int cpu = 0; cpu < size; ++cpu)
+        if (CPU_ISSET_S(cpu, bytes, set)) ids.push_back(cpu);
+    } else if (errno != EINVAL) {
+      size = 1 << 20;  // no mask to be had
+    }
     CPU_FREE(set);
   }
+  return ids;
+}
+
+int availableCpus() {
+  int cpus = static_cast<int>(processCpuIds().size());
   if (cpus <= 0) cpus = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   const int quota = cgroupCpuLimit(readWholeFile("/proc/self/cgroup").value_or(""),
                                    readWholeFile("/proc/self/mountinfo").value_or(""), readWholeFile);

@@ -37,8 +37,17 @@ ThreadSettings threadSettings(const char* threadsText, const char* cellsText, in
 const ThreadSettings& environmentThreadSettings();
 
 // The CPUs this process may use: the CPUs of its affinity mask, no more than
-// its cgroup's CPU quota allows; at least 1.
+// its cgroup's CPU quota allows; at least 1. While the OpenMP runtime binds
+// threads to places (OMP_PROC_BIND), the CPUs of all its places, not only
+// those of the place it bound the main thread to.
 int availableCpus();
+
+// The numbers of those CPUs (the quota left aside); empty when none can be
+// had.
+std::vector<int> processCpuIds();
+
+// True when the OpenMP runtime binds the solver threads to places.
+bool solverThreadsBound();
 
 // The CPUs a CPU quota allows: the quota over the period, rounded up, at
 // least 1; 0 for no limit (a quota that is not positive).

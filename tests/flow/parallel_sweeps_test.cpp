@@ -126,6 +126,30 @@ protected:
   }
 
   static std::vector<double> field() { return test::copyField(f); }
+
+  // The grids of the comparisons, the first three with the side block and
+  // the boxes.
+  struct Grid {
+    std::string name;
+    std::function<void()> make;
+  };
+  std::vector<Grid> grids() {
+    return {{"straight block", straightBlock},
+            {"T-junction example", [this] { tJunction(); }},
+            {"blocked-out boxes", blockedOutBoxes},
+            {"shallow narrow block", shallowBlock},
+            {"deep block", deepBlock},
+            {"deep block with cancelling centre terms",
+             deepBlockWithCancellingCells}};
+  }
+  // A fresh model state with the grid; false on a fatal failure.
+  bool make(const Grid &grid) {
+    resetModelState();
+    OutBlockNo = 0;
+    cancellingCells = false;
+    grid.make();
+    return !HasFatalFailure();
+  }
 };
 
 bool ParallelSweepTest::cancellingCells = false;
@@ -225,16 +249,6 @@ void wavefrontSweeps() {
 } // namespace
 
 TEST_F(ParallelSweepTest, EverySolverGivesTheSameValuesWithAnyNumberOfThreads) {
-  struct Grid {
-    std::string name;
-    std::function<void()> make;
-  } grids[] = {{"straight block", straightBlock},
-               {"T-junction example", [this] { tJunction(); }},
-               {"blocked-out boxes", blockedOutBoxes},
-               {"shallow narrow block", shallowBlock},
-               {"deep block", deepBlock},
-               {"deep block with cancelling centre terms",
-                deepBlockWithCancellingCells}};
   struct Solver {
     std::string name;
     std::function<void()> solve;
@@ -274,13 +288,9 @@ TEST_F(ParallelSweepTest, EverySolverGivesTheSameValuesWithAnyNumberOfThreads) {
        },
        nullptr},
   };
-  for (const Grid &grid : grids) {
+  for (const Grid &grid : grids()) {
     SCOPED_TRACE(grid.name);
-    resetModelState();
-    OutBlockNo = 0;
-    cancellingCells = false;
-    grid.make();
-    if (HasFatalFailure())
+    if (!make(grid))
       return;
     GaussIter = 3;
     unsigned seed = 1;
@@ -303,34 +313,141 @@ TEST_F(ParallelSweepTest, EverySolverGivesTheSameValuesWithAnyNumberOfThreads) {
   }
 }
 
-// The team watch, window after window on a team of 8 threads: a crowded
-// thread costs the team a thread at once; a team that keeps its cores is
-// given a thread more after a second held, after twice as long when the last
-// try found the cores taken, and let go once it is whole again.
+// Bands of very unequal shares (as threads of very unequal speeds are
+// given, one of them at the floor of a quarter of an equal share) hand
+// their columns on at other places than equal bands do; every value is
+// still the one-thread value, bit for bit, in bands of rows and of sections,
+// on grids with and without side blocks and blocked-out boxes.
+TEST_F(ParallelSweepTest, UnequalBandSharesGiveTheOneThreadValues) {
+  const std::vector<double> speeds[] = {{4.0, 0.25, 1.7}, {0.25, 1.0, 4.0, 0.6}};
+  using Split = ColumnWavefront::Split;
+  const std::vector<Grid> all = grids();
+  for (const Grid &grid : {all[0], all[1], all[2]}) {
+    SCOPED_TRACE(grid.name);
+    if (!make(grid))
+      return;
+    for (bool second : {false, true}) {
+      SCOPED_TRACE(second ? "second order" : "first order");
+      randomSystem(second ? 7 : 8);
+      sou[5] = second ? 1 : 0;
+      const std::vector<double> start = field();
+      teamwatch::setEnabled(false);
+      setSolverThreads(1);
+      WaterGaussSOU();
+      const std::vector<double> serial = field();
+      for (Split split : {Split::Rows, Split::Sections}) {
+        const bool across = split == Split::Sections && MBNo == 0;
+        ColumnWavefront::setSplit(split);
+        for (const std::vector<double> &speed : speeds) {
+          SCOPED_TRACE(speed.size());
+          test::setField(f, start);
+          setSolverThreads(int(speed.size()));
+          ColumnWavefront::presetSpeeds(across, speed);
+          ColumnWavefront plan(MBNo != 0);
+          plan.onTeam([](int) {}); // no work: nothing learnt
+          ASSERT_EQ(plan.acrossSections(), across);
+          int narrowest = 1 << 30, widest = 0;
+          for (int b = 0; b < plan.bands(); ++b) {
+            narrowest = std::min(narrowest, plan.bandWidth(b));
+            widest = std::max(widest, plan.bandWidth(b));
+          }
+          EXPECT_GE(widest, 2 * narrowest) << "the shares are unequal";
+          WaterGaussSOU();
+          EXPECT_TRUE(test::sameBits(field(), serial))
+              << (across ? "bands of sections" : "bands of rows");
+        }
+      }
+      ColumnWavefront::setSplit(Split::Chosen);
+      teamwatch::setEnabled(true);
+    }
+  }
+}
+
+// The team watch, window after window. On a team of 8 threads without the
+// kernel's CPU accounting: the threads that kept losing their cores cost the
+// team as many threads at once; a team that keeps its cores is given a
+// thread more after a second held, after twice as long when the last try
+// found the cores taken, and let go once it is whole again. On a team of 4
+// on 4 CPUs with the accounting: two threads that met one busy program cost
+// two threads, but the team grows back at once to the three that fit beside
+// it; a team crowded by every thread keeps one; when the other work ends the
+// whole team is given back at the next window, as it is when there was no
+// other work.
 TEST(TeamWatchTest, HoldsTheTeamBelowTheCoresTakenAndTriesItAgainLater) {
   struct Window {
     double now, seconds;
     int team, crowded;
+    double taken; // cores that other work took, -1 not known
     bool ends;
     int held; // after the window; 0 the team is not held
-  } windows[] = {
-      {0.05, 0.05, 8, 1, true, 7}, // crowded in a short window already
-      {0.10, 0.05, 7, 2, true, 6}, // one thread at a time
-      {0.15, 0.05, 6, 0, false, 6}, // too short to say the cores are free
-      {0.60, 0.50, 6, 0, true, 6},  // free, but held for less than a second
-      {1.20, 0.60, 6, 0, true, 7},  // a thread more is tried
-      {1.30, 0.10, 7, 1, true, 6},  // still taken: back, twice as long
-      {3.20, 1.90, 6, 0, true, 6},
-      {3.40, 0.20, 6, 0, true, 7},  // two seconds held: tried again
-      {3.50, 0.10, 7, 0, true, 7},  // kept
-      {4.60, 1.10, 7, 0, true, 0},  // a second later the whole team
-      {4.70, 0.10, 8, 0, true, 0},
   };
-  teamwatch::Hold hold;
-  for (const Window &w : windows) {
-    SCOPED_TRACE(w.now);
-    EXPECT_EQ(hold.windowEnds(w.now, w.seconds, w.team, w.crowded), w.ends);
-    EXPECT_EQ(hold.held, w.held);
+  const std::vector<std::vector<Window>> runs = {
+      {
+          {0.05, 0.05, 8, 1, -1, true, 7},  // crowded in a short window already
+          {0.10, 0.05, 7, 2, -1, true, 5},  // two crowded: two threads fewer
+          {0.15, 0.05, 5, 0, -1, false, 5}, // too short to say the cores are free
+          {0.60, 0.50, 5, 0, -1, true, 5},  // free, but held for less than a second
+          {1.20, 0.60, 5, 0, -1, true, 6},  // a thread more is tried
+          {1.30, 0.10, 6, 1, -1, true, 5},  // still taken: back, twice as long
+          {3.20, 1.90, 5, 0, -1, true, 5},
+          {3.40, 0.20, 5, 0, -1, true, 6},  // two seconds held: tried again
+          {3.50, 0.10, 6, 0, -1, true, 6},  // kept
+          {4.60, 1.10, 6, 0, -1, true, 7},  // a second later one more
+          {4.70, 0.10, 7, 0, -1, true, 7},
+          {5.80, 1.10, 7, 0, -1, true, 0},  // and the whole team
+          {5.90, 0.10, 8, 0, -1, true, 0},
+      },
+      {
+          {0.05, 0.05, 4, 2, 0.6, true, 2},  // one busy program met by two threads
+          {0.20, 0.15, 2, 0, 1.0, true, 3},  // it takes one core: three fit
+          {0.30, 0.10, 3, 0, 1.0, true, 3},  // and keep their cores
+          {0.60, 0.30, 3, 0, 1.02, true, 3}, // the crowded team is not tried again yet
+          {1.40, 0.80, 3, 0, 1.0, true, 0},  // after a second it is
+          {1.45, 0.05, 4, 1, 1.0, true, 3},  // still crowded
+          {1.60, 0.15, 3, 0, 1.0, true, 3},
+          {1.90, 0.30, 3, 0, 0.05, true, 0}, // the other work ended: the whole team
+          {2.00, 0.10, 4, 0, 0.0, true, 0},
+          {2.05, 0.05, 4, 4, 0.8, true, 1},  // three busy programs: every thread crowded
+          {2.50, 0.45, 1, 0, 3.0, true, 1},  // one fits
+          {3.10, 0.60, 1, 0, 1.0, true, 3},  // two of them ended: three fit
+      },
+      {
+          {0.05, 0.05, 4, 2, 0.0, true, 2}, // crowded, with no other work on the CPUs:
+          {0.60, 0.55, 2, 0, 0.1, true, 0}, // the team's own threads met on a core
+      },
+  };
+  for (const std::vector<Window> &run : runs) {
+    teamwatch::Hold hold;
+    const int cpus = run.front().team; // the team starts as large as the CPUs
+    for (const Window &w : run) {
+      SCOPED_TRACE(w.now);
+      EXPECT_EQ(hold.windowEnds(w.now, w.seconds, w.team, w.crowded, -1, w.taken, cpus), w.ends);
+      EXPECT_EQ(hold.held, w.held);
+    }
+  }
+}
+
+// Where the kernel tells how long the threads waited for a core, the team
+// fits at once, however many of its threads met the other work: figures of
+// a team of 4 on 4 CPUs beside one, two and three busy programs (a tenth of
+// a second each), a team of 8 on 8 beside one, a team of 4 on 15 CPUs two
+// of whose threads met on a core, and a team of 8 on 2 CPUs.
+TEST(TeamWatchTest, TheTimeWaitedTellsHowManyCoresAreTaken) {
+  struct Case {
+    int team, crowded;
+    double waited;
+    int cpus, held;
+  } cases[] = {
+      {4, 2, 0.60, 4, 3}, {4, 3, 0.91, 4, 3}, {4, 4, 1.15, 4, 2},
+      {4, 4, 1.04, 4, 2}, {4, 4, 2.26, 4, 1}, {4, 4, 3.90, 4, 1},
+      {8, 3, 0.50, 8, 7}, {4, 2, 0.75, 15, 3},
+      {8, 2, -1, 2, 2}, // a team larger than its CPUs, crowded: no larger than they
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.waited);
+    teamwatch::Hold hold;
+    EXPECT_TRUE(hold.windowEnds(0.1, 0.1, c.team, c.crowded, c.waited, -1, c.cpus));
+    EXPECT_EQ(hold.held, c.held);
   }
 }
 
@@ -338,11 +455,16 @@ TEST(TeamWatchTest, HoldsTheTeamBelowTheCoresTakenAndTriesItAgainLater) {
 // the grid before: a thread that sweeps slowly (here: one that spends three
 // times as long on every column as the others) is given fewer columns in the
 // next plan, in bands of rows and in bands of sections alike; a grid of
-// another shape starts again from equal shares.
+// another shape starts again from equal shares. The team is no larger than
+// the CPUs the test may use, and a column takes long against the slices of
+// time the kernel gives other work on them: a thread that waits for a core
+// is slower, and would look like the slow one.
 TEST_F(ParallelSweepTest, ASlowThreadIsGivenFewerColumnsNextTime) {
+  const int team = std::min(4, availableCpus());
+  if (team < 2) GTEST_SKIP() << "one CPU: no team to share among";
   straightBlock();
   teamwatch::setEnabled(false);
-  setSolverThreads(4);
+  setSolverThreads(team);
   using Split = ColumnWavefront::Split;
   for (Split split : {Split::Rows, Split::Sections}) {
     SCOPED_TRACE(int(split));
@@ -350,7 +472,7 @@ TEST_F(ParallelSweepTest, ASlowThreadIsGivenFewerColumnsNextTime) {
     auto slowColumns = [](int thread, int columns) {
       const auto until =
           std::chrono::steady_clock::now() +
-          std::chrono::microseconds((thread == 1 ? 60 : 20) * columns);
+          std::chrono::microseconds((thread == 1 ? 600 : 200) * columns);
       while (std::chrono::steady_clock::now() < until) {
       }
     };
@@ -364,23 +486,24 @@ TEST_F(ParallelSweepTest, ASlowThreadIsGivenFewerColumnsNextTime) {
         for (bool forward : {true, false})
           wave.sweep(forward, thread, columns, columns);
       });
-      ASSERT_EQ(wave.bands(), 4);
+      ASSERT_EQ(wave.bands(), team);
       widths.clear();
-      for (int b = 0; b < 4; ++b)
+      for (int b = 0; b < team; ++b)
         widths.push_back(wave.bandWidth(b));
-      if (round == 0) {
+      if (round == 0 && team > 2) {
         EXPECT_LE(std::abs(widths[1] - widths[2]), 1) << "equal shares at first";
       }
     }
-    EXPECT_LT(widths[1], widths[0]);
-    EXPECT_LT(widths[1], widths[2]);
-    EXPECT_LT(widths[1], widths[3]);
+    for (int b = 0; b < team; ++b)
+      if (b != 1) {
+        EXPECT_LT(widths[1], widths[b]) << "band " << b;
+      }
   }
   // Another grid: equal shares again.
   makeGrid(31, 19, 9);
   ColumnWavefront wave(false);
   wave.onTeam([](int) {});
-  EXPECT_LE(std::abs(wave.bandWidth(1) - wave.bandWidth(2)), 1);
+  EXPECT_LE(std::abs(wave.bandWidth(0) - wave.bandWidth(1)), 1);
   ColumnWavefront::setSplit(Split::Chosen);
   teamwatch::setEnabled(true);
 }

@@ -36,6 +36,8 @@ TEST(ThreadSettings, TakenOrRefusedAloud) {
       {"1.5", nullptr, 4, 4000, {"KVORA_THREADS=\"1.5\"" + bad}},
       {"", nullptr, 4, 4000, {"KVORA_THREADS=\"\"" + bad}},
       {"8 ", nullptr, 4, 4000, {"KVORA_THREADS=\"8 \"" + bad}},
+      {" 4", nullptr, 4, 4000, {"KVORA_THREADS=\" 4\"" + bad}},  // refused as a trailing blank is
+      {"\t2", nullptr, 4, 4000, {"KVORA_THREADS=\"?2\"" + bad}},
       {"100000", nullptr, 4, 4000, {"KVORA_THREADS=\"100000\"" + bad}},
       {"1025", nullptr, 4, 4000, {"KVORA_THREADS=\"1025\"" + bad}},
       {"99999999999999999999", nullptr, 4, 4000, {"KVORA_THREADS=\"99999999999999999999\"" + bad}},
@@ -46,6 +48,7 @@ TEST(ThreadSettings, TakenOrRefusedAloud) {
       {nullptr, "0", 4, 4000, {"KVORA_CELLS_PER_THREAD=\"0\"" + badCells}},
       {nullptr, "-1", 4, 4000, {"KVORA_CELLS_PER_THREAD=\"-1\"" + badCells}},
       {nullptr, "abc", 4, 4000, {"KVORA_CELLS_PER_THREAD=\"abc\"" + badCells}},
+      {nullptr, " 250", 4, 4000, {"KVORA_CELLS_PER_THREAD=\" 250\"" + badCells}},
       {"two", "many", 4, 4000, {"KVORA_THREADS=\"two\"" + bad, "KVORA_CELLS_PER_THREAD=\"many\"" + badCells}},
       // A line stays one line, of a readable length.
       {"4\n5", nullptr, 4, 4000, {"KVORA_THREADS=\"4?5\"" + bad}},

@@ -46,4 +46,16 @@ run abc 0 \
 run 1024 100 \
   'KVORA_THREADS=1024 is more than the [0-9]+ CPUs? this process may use: it is used as set' \
   'solver team: 2 threads for 250 cells \(KVORA_THREADS=1024; [0-9]+ CPUs? available; at most one thread per 100 cells\)'
+# Threads bound to places (the runtime binds the main thread to the first
+# place before the program starts): the CPUs available are still those of
+# all places, as many as without binding.
+KVORA_CELLS_PER_THREAD=100 "$runner" "$work" >/dev/null 2>"$work/free"
+KVORA_CELLS_PER_THREAD=100 OMP_PROC_BIND=close OMP_PLACES=cores "$runner" "$work" >/dev/null 2>"$work/bound"
+free=$(grep -o '[0-9]* CPUs\{0,1\} available' "$work/free")
+bound=$(grep -o '[0-9]* CPUs\{0,1\} available' "$work/bound")
+if [ -z "$free" ] || [ "$free" != "$bound" ]; then
+  echo "bound to places the runner sees other CPUs: \"$bound\" against \"$free\""
+  cat "$work/bound"
+  exit 1
+fi
 echo "thread settings said on standard error"
