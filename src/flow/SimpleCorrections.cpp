@@ -182,17 +182,11 @@ void SimpleCorrections() {
   // Plane i writes the velocities and the pressure of its own cells, from
   // p', which no plane writes.
   const double reference = pc[2][2][2];
-  const bool multi = MBNo > 0, boxes = OutBlockNo > 0;
-  forEachPlane(2, xnumber, [=](int i) {
-    if (multi && boxes)
-      correctVelocities<true, true>(c, pc, i);
-    else if (multi)
-      correctVelocities<true, false>(c, pc, i);
-    else if (boxes)
-      correctVelocities<false, true>(c, pc, i);
-    else
-      correctVelocities<false, false>(c, pc, i);
-    correctPressure(pc, reference, i);
+  withCellDifferences([=]<bool MultiBlock, bool Boxes>() {
+    forEachPlane(2, xnumber, [=](int i) {
+      correctVelocities<MultiBlock, Boxes>(c, pc, i);
+      correctPressure(pc, reference, i);
+    });
   });
   zeroBlockedFluxes();
   zeroBlockedVelocities();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/grid.h"
+#include "model/tables.h"
 
 // Applies the solved pressure correction p' (in f): corrects the interior
 // and joint face fluxes with the coefficients of the pressure-correction
@@ -112,4 +113,20 @@ inline void cellDifferences(double*** p, int i, int j, int k, double& di, double
       dk = openSideDifference(p[i][j][k - 1], pc, p[i][j][k + 1], lowOpen, highOpen);
     }
   }
+}
+
+// body.template operator()<MultiBlock, Boxes>() with the kind of cell
+// differences the grid needs: with side blocks (MBNo > 0), with blocked-out
+// boxes (OutBlockNo > 0), both or neither.
+template <class Body>
+void withCellDifferences(const Body& body) {
+  const bool multi = MBNo > 0, boxes = OutBlockNo > 0;
+  if (multi && boxes)
+    body.template operator()<true, true>();
+  else if (multi)
+    body.template operator()<true, false>();
+  else if (boxes)
+    body.template operator()<false, true>();
+  else
+    body.template operator()<false, false>();
 }

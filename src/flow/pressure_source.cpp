@@ -18,7 +18,6 @@
 #include "model/flowfields.h"
 #include "model/grid.h"
 #include "model/parallel.h"
-#include "model/tables.h"
 
 namespace {
 
@@ -72,13 +71,6 @@ void pressure_source() {
     log.closeAndExit(-5);
   }
   const int component = Equation - 1;
-  const bool boxes = OutBlockNo > 0;
-  if (MBNo > 0 && boxes)
-    subtractPressureForce<true, true>(component);
-  else if (MBNo > 0)
-    subtractPressureForce<true, false>(component);
-  else if (boxes)
-    subtractPressureForce<false, true>(component);
-  else
-    subtractPressureForce<false, false>(component);
+  withCellDifferences(
+      [component]<bool MultiBlock, bool Boxes>() { subtractPressureForce<MultiBlock, Boxes>(component); });
 }
